@@ -7,10 +7,13 @@ iterations in one process, or the median it counts itself where it has one. A pe
 work once to warm up and reports the median of the next five calls in the same process; the
 peers run with the allocator limits the program sets up for itself (PEER_ENV;
 src/platform/memory/allocator.h), so a repeated call reuses the pages of the previous one as
-the program's iterations reuse theirs. The longest .bin open is
-the exception: the program opens it in a fresh child process for each of its five runs, the
-peer reads it into a new array for each of its calls, both into fresh memory of 4 KiB pages
-(transparent huge pages off on both sides). A pairing prints the median of the per-pair ratios
+the program's iterations reuse theirs. Two pairings are the exception, both sides writing
+into fresh memory of 4 KiB pages (transparent huge pages off on both sides), as the program's
+commands do: the longest .bin open (the program opens it in a fresh child process for each of
+its five runs, the peer reads it into a new array for each of its calls) and the text import
+(each import of the program starts as a program's first, into a new record's fresh arrays; the
+peer gives its last result and the heap's free memory back to the system before each call).
+Those pairings print the pages each side faulted in and what one fresh page costs in the run. A pairing prints the median of the per-pair ratios
 peer time / program time (above 1: the program is faster) with their least and largest and the
 load average, then each side's median time and the accuracy of its last run. The fits are timed
 to the same residual on both sides: the larger of the two final ones, which both reach. No
@@ -281,43 +284,52 @@ def processing_pairs(build, count):
 
 def text_import(build, count):
     """Text import against numpy.loadtxt on the same 1 Mi-row listing, both into single
-    precision."""
+    precision and both into fresh pages (bench_text_import, bench/peers/loadtxt.py)."""
     listing = os.path.join(os.environ.get("TMPDIR") or "/tmp", "qrx_bench_text_import.txt")
     measure = "largest deviation from the listed decimals %.2g of the column's largest value"
+    page_us = []
 
     def import_ours():
         r = program(build, "files/bench_files_text_import", "BM_ImportMillionPointListing",
                     env={"QRX_BENCH_KEEP_LISTING": "1"})
-        return seconds(r), measure % r["max_rel_error"]
+        page_us.append(r["fresh_page_us"])
+        return seconds(r), (measure + ", %d pages faulted in") % (r["max_rel_error"], r["faults"])
 
     def import_theirs():
         if not os.path.exists(listing):
             return None, "no listing"
         r = peer("loadtxt.py", listing)
-        return r["seconds"], measure % r["max_rel_error"]
+        return r["seconds"], (measure + ", %d pages faulted in") % (r["max_rel_error"], r["faults"])
 
-    pairs("text import, 1 Mi rows vs numpy.loadtxt", max(1, count // 2), import_ours, import_theirs)
+    pairs("text import, 1 Mi rows vs numpy.loadtxt, fresh pages", max(1, count // 2), import_ours, import_theirs)
+    if page_us:
+        print("    a fresh 4 KiB page cost %.2f to %.2f us in this pairing" % (min(page_us), max(page_us)), flush=True)
     if os.path.exists(listing):
         os.remove(listing)
 
 
 def bin_open(build, count):
-    """A full-length .bin open against a raw read of the same file within the program; the
-    longest .bin (16 Mi points) opened in fresh child processes against numpy.fromfile of the
-    same file's bytes, both into fresh memory of 4 KiB pages: BM_OpenLongestBinMemory's
-    children and bench/peers/fromfile.py each turn transparent huge pages off for themselves
-    (prctl PR_SET_THP_DISABLE), so neither side reads into 2 MiB pages that the other lacks."""
+    """File > Open of a full-length .bin after another against a raw read of the same file
+    within the program; the longest .bin (16 Mi points) opened in fresh child processes against
+    numpy.fromfile of the same file's bytes, both into fresh memory of 4 KiB pages:
+    BM_OpenLongestBinMemory's children and bench/peers/fromfile.py each turn transparent huge
+    pages off for themselves (prctl PR_SET_THP_DISABLE), so neither side reads into 2 MiB pages
+    that the other lacks."""
     # One run's ratio moves with the machine's load: the spread of `count` runs, and no verdict.
-    ratios = []
+    ratios, page_us, faults = [], [], []
     for _ in range(count):
         r = program(build, "bin_file/bench_bin_file", "BM_OpenBin/1",
                     extra=["--benchmark_filter=^BM_RawRead$|^BM_OpenBin/1(/|$)"])
         if "x_raw_read" in r:
             ratios.append(r["x_raw_read"])
+            page_us.append(r["fresh_page_us"])
+            faults.append(r["faults"])
     if ratios:
         print("%-52s %8.2fx  raw read (median of %d runs, min %.2f, max %.2f, load %.1f)" %
-              (".bin open after another", statistics.median(ratios), len(ratios), min(ratios), max(ratios),
-               os.getloadavg()[0]), flush=True)
+              ("File > Open of a .bin after another", statistics.median(ratios), len(ratios), min(ratios),
+               max(ratios), os.getloadavg()[0]), flush=True)
+        print("    %d pages faulted in an open; a fresh 4 KiB page cost %.2f to %.2f us in these runs" %
+              (statistics.median(faults), min(page_us), max(page_us)), flush=True)
     with tempfile.TemporaryDirectory() as scratch:
         longest = os.path.join(scratch, "longest.bin")
 
@@ -326,9 +338,9 @@ def bin_open(build, count):
                         env={"QRX_BENCH_LONGEST_PATH": longest})
             return r["open_ms"] * 1e-3, ("peak %.0f MB for %.0f MB, %.2fx the file (goal 1.5, the bare record; into a "
                                          "document %.2fx the file, its present and displayed arrays both made); "
-                                         "%.2fx a raw read into unfilled memory (%s)") % (
+                                         "%.2fx a raw read into unfilled memory (%s); a fresh page %.2f us") % (
                 r["peak_MB"], r["file_MB"], r["peak_per_file"], r["document_peak_per_file"], r["x_raw_read"],
-                show_time(r["raw_read_ms"] * 1e-3))
+                show_time(r["raw_read_ms"] * 1e-3), r["fresh_page_us"])
 
         def theirs():
             if not os.path.exists(longest):

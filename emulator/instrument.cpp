@@ -10,7 +10,13 @@ namespace qrx::emulator {
 
 namespace {
 constexpr size_t kFrameHistory = 10000;
-constexpr size_t kAppliedReadingLimit = 1000000;
+}
+
+size_t AppliedRecordBytes(const std::vector<AppliedRun>& runs)
+{
+    size_t bytes = runs.capacity() * sizeof(AppliedRun);
+    for (const AppliedRun& run : runs) bytes += run.readings.capacity() * sizeof(AppliedReading);
+    return bytes;
 }
 
 double CodeToVolts(uint16_t code) { return (static_cast<double>(code) - 32768.0) / 32768.0 * kConverterFullScaleVolts; }
@@ -220,12 +226,33 @@ void Instrument::OnFrame(const ReceivedFrame& frame)
     notes_.push_back(std::move(note));
     const Activity* before = activity_.get();
     if (h) (*h)(*this, frame);
-    if (activity_ && activity_.get() != before) {
-        // A run began: its readings are recorded apart from those of the runs before it.
-        std::vector<AppliedRun>& runs = state_.appliedRuns;
-        if (runs.size() >= kAppliedRunHistory) runs.erase(runs.begin(), runs.begin() + kAppliedRunHistory / 2);
-        runs.push_back({frame.code, {}});
+    // A run began: its readings are recorded apart from those of the runs before it.
+    if (activity_ && activity_.get() != before) BeginAppliedRun(frame.code);
+}
+
+void Instrument::BeginAppliedRun(uint16_t code)
+{
+    std::vector<AppliedRun>& runs = state_.appliedRuns;
+    // The latest run that took readings stays whole (a run is often followed by a hold or a
+    // link check, which read nothing); the others are kept while they are few and short, the
+    // oldest dropped first. Runs after the latest that read have no readings.
+    size_t latest = runs.size();
+    for (size_t k = runs.size(); k-- > 0;)
+        if (!runs[k].readings.empty()) {
+            latest = k;
+            break;
+        }
+    size_t earlier = 0;
+    for (size_t k = 0; k < latest; ++k) earlier += runs[k].readings.size();
+    size_t drop = 0;
+    while (drop < runs.size() && (runs.size() - drop >= kAppliedRunHistory || earlier > kAppliedEarlierReadings)) {
+        if (drop < latest) earlier -= runs[drop].readings.size();
+        ++drop;
     }
+    runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(drop));
+    // The run before this one is complete: it holds no room for readings it will not take.
+    if (!runs.empty()) runs.back().readings.shrink_to_fit();
+    runs.push_back({code, {}});
 }
 
 void Instrument::AddCounts(uint16_t code, std::vector<uint16_t>& counts)

@@ -199,11 +199,19 @@ struct InstrumentState {
     // The iR compensation test (ir_test_handlers.cpp).
     IrTestState irTest;
     // The potentials applied for the readings of the latest runs (a run begins with every
-    // command that starts an activity; the oldest runs are dropped beyond kAppliedRunHistory).
+    // command that starts an activity). When a run begins, the record keeps the latest run
+    // that took readings whole and, before and after it, only the latest short ones: at most
+    // kAppliedRunHistory runs and kAppliedEarlierReadings readings besides that run's
+    // (Instrument::BeginAppliedRun). A run notes at most kAppliedReadingLimit readings.
     std::vector<AppliedRun> appliedRuns;
 };
 
 inline constexpr size_t kAppliedRunHistory = 1024;
+inline constexpr size_t kAppliedEarlierReadings = 65536;
+inline constexpr size_t kAppliedReadingLimit = 1000000;
+
+// The memory the applied record holds (its runs and their readings as allocated), in bytes.
+size_t AppliedRecordBytes(const std::vector<AppliedRun>& runs);
 
 // A run in progress: gets the emulator's time and, first, the control bytes.
 class Activity {
@@ -432,6 +440,9 @@ public:
 private:
     void SendGarbage();
     void NoteApplied(const AppliedReading& reading);
+    // A run of `code` begins in the applied record; what the record drops for it, it gives
+    // back to the system.
+    void BeginAppliedRun(uint16_t code);
     void UpdateCell(double emu_ms);
 
     InstrumentModel model_;

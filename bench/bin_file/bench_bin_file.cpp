@@ -1,6 +1,7 @@
 // Reading and writing a full-length ".bin" data set: a cyclic voltammogram of 256 K points
 // with a second curve and stored X values, the largest common case at the default length;
-// and the peak memory and time of opening a file of the longest data length, 16 Mi points.
+// File > Open of it; and the peak memory and time of opening a file of the longest data
+// length, 16 Mi points.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -24,6 +25,8 @@
 #include "document/file_io.h"
 #include "document/lb_doc.h"
 #include "files/data_file_rec.h"
+
+#include "../bench_pages.h"
 
 namespace {
 
@@ -75,8 +78,17 @@ BENCHMARK(BM_WriteBin)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-// From and to disk: opening a full-length file (read, decode, new record) and saving it,
-// each against moving the same bytes with plain system calls. The goal is within 3x.
+// From and to disk: File > Open of a full-length file and saving it, each against moving the
+// same bytes with plain system calls. The goal of File > Open after another is within 3
+// times the raw read.
+//
+// Every case that opens a file does it in a child process of its own that starts as the
+// program finds itself before its first read (bench::ForgetEarlierReads: nothing an earlier
+// read kept, nothing free held by the heap), with transparent huge pages off (prctl
+// PR_SET_THP_DISABLE: 4 KiB pages whatever the system's setting), so no case inherits what
+// this process or an earlier case kept. Each prints the cost of a fresh page in this run
+// (fresh_page_us) and the pages the open faulted in (faults): an open writes the record's
+// arrays, and File > Open a new document's arrays besides, into pages the system hands out.
 
 namespace {
 
@@ -87,11 +99,11 @@ std::string BenchPath(const char* name)
 }
 
 struct BinOnDisk {
-    std::string path = BenchPath("qrx_bench_open.bin");
+    std::string path;
     size_t size = 0;
-    BinOnDisk()
+    explicit BinOnDisk(const char* name = "qrx_bench_open.bin", int32_t length = kLength) : path(BenchPath(name))
     {
-        const std::string bytes = MakeFile();
+        const std::string bytes = MakeFile(length);
         size = bytes.size();
         qrx::WriteFileAtomically(path, bytes);
     }
@@ -140,97 +152,136 @@ void BM_RawRead(benchmark::State& state)
 }
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 
-// Opening, as the document opens a data file: a new record of the data length made for
-// reading, the file read and decoded. The allocator is the program's own (set up as the
-// program sets it up, bench/bench_main.cpp); nothing here changes it.
-// Arg 1, again: File > Open after an earlier open, as a user opens one file after another:
-// the opens run one after another in a child process of their own (one first, not counted,
-// then kOpens timed ones), each reading into the file window and decoding into the data
-// arrays that the record of the open before kept for the next one (files/data_file_rec.h),
-// pages that are in memory already. This is the row with the goal of 3 times the raw read.
-// Arg 0, first: the first open of a process, from fresh pages: each open runs alone in a new
-// child process, after the child's heap has given what it holds free back to the system
-// (malloc_trim changes no setting), so every page the open writes is faulted in as it is
-// touched, whatever ran before in this process. kFirstOpens children, each timing one open;
-// no goal (a page fault costs what the system makes it cost: about 10 us on a virtual machine).
-constexpr int kOpens = 1000;
-constexpr int kFirstOpens = 60;
-
-// One open of `path` as the document does it; false when it failed.
-bool OpenOnce(const std::string& path)
+// A document as File > Open makes one for a file (CLbApp::OpenDocumentFile): its data arrays
+// at the data length (zero pages: address space only), its data set reset. The configuration
+// file and the port that a new document also opens are left out.
+std::unique_ptr<qrx::CLbDoc> NewDocument(int32_t length)
 {
-    qrx::CDataFileRec rec(kLength, qrx::CDataFileRec::ForReading{});
-    rec.m_bLoading = 1;
-    rec.m_hdr[4] = qrx::DATA_FILE_ID;
-    rec.m_strPath = path;
-    const bool ok = rec.OpenByName() == 1;
-    benchmark::DoNotOptimize(rec.m_pDataY.data());
-    return ok;
+    qrx::g_nDataLength = length;
+    qrx::g_appSettings.g_bOverrideWarning = 0;
+    auto doc = std::make_unique<qrx::CLbDoc>();
+    doc->AllocateDataArraysWithFallback(size_t(length));
+    doc->ResetData();
+    doc->CommitSetupToData();
+    return doc;
 }
 
-// The times in ms of `count` opens of `path` in a child process: after one open not counted
-// (`again`), or each from fresh pages (`!again`, then `count` is 1); empty when the child failed.
-std::vector<double> OpenTimesInChild(const std::string& path, bool again, int count)
+// `path` opened into `doc` as the document opens a file (CLbDoc::OnOpenDocument); false when
+// it did not read all `length / 2` points of the file.
+bool OpenInto(qrx::CLbDoc& doc, const std::string& path, int32_t length)
+{
+    return doc.OnOpenDocument(path) && doc.m_presentParams.m_nPointCount == length / 2;
+}
+
+// A value of /proc/self/status in kB ("VmHWM:", "VmRSS:"); -1 when missing.
+long StatusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
+    return -1;
+}
+
+struct ChildFigures {
+    double ms = 0;
+    double peakMb = 0;
+    double heldMb = 0; // resident when the work is done, above what the child held before it
+    double faults = 0; // pages faulted in by the work
+};
+
+// Runs `work` in a fresh child process, after `prepare` there, and reports its time, the page
+// faults it took and the peak of its resident memory above what the child held when the work
+// began (Linux's VmHWM after resetting it, less VmRSS). The child starts as the program before
+// its first read (ForgetEarlierReads, given a file that opens) with huge pages off; after
+// `prepare` the heap's free memory goes back to the system once more (unless `trim` is false:
+// the work then meets the heap as `prepare` left it), so the work counts every page it takes.
+// False when the child could not run or failed.
+template <typename F, typename P = void (*)()>
+bool InChild(
+    const std::string& anyFile, F&& work, ChildFigures& out, P&& prepare = [] {}, bool trim = true)
 {
     int fds[2];
-    if (::pipe(fds) != 0) return {};
+    if (::pipe(fds) != 0) return false;
     const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return {};
-    }
+    if (pid < 0) return false;
     if (pid == 0) {
         ::close(fds[0]);
-        std::vector<double> ms;
-        ms.reserve(size_t(count));
-        bool ok = !again || OpenOnce(path);
-        if (!again) malloc_trim(0);
-        for (int k = 0; k < count && ok; ++k) ms.push_back(TimeMs([&] { ok = OpenOnce(path); }));
-        const ssize_t bytes = ssize_t(ms.size() * sizeof(double));
-        ::_exit(ok && ::write(fds[1], ms.data(), size_t(bytes)) == bytes ? 0 : 1);
+        ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+        qrx::bench::ForgetEarlierReads(anyFile);
+        prepare(); // what the work needs, outside its figures
+        if (trim) malloc_trim(0);
+        // Resets VmHWM to the present resident size.
+        if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        const long before = StatusKb("VmRSS:");
+        const long faults = qrx::bench::MinorFaults();
+        ChildFigures figures;
+        bool ok = false;
+        figures.ms = TimeMs([&] { ok = work(); });
+        figures.faults = double(qrx::bench::MinorFaults() - faults);
+        figures.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+        figures.heldMb = double(StatusKb("VmRSS:") - before) / 1024.0;
+        if (ok && ::write(fds[1], &figures, sizeof figures) != sizeof figures) ok = false;
+        ::_exit(ok ? 0 : 1);
     }
     ::close(fds[1]);
-    std::vector<double> ms(static_cast<size_t>(count));
-    const size_t want = ms.size() * sizeof(double);
-    size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::read(fds[0], reinterpret_cast<char*>(ms.data()) + got, want - got);
-        if (n <= 0) break;
-        got += size_t(n);
-    }
+    const bool got = ::read(fds[0], &out, sizeof out) == sizeof out;
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (got != want || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    return ms;
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// File > Open of the full-length file (256K points, 2 MB), each timed open in a child process
+// of its own (InChild): a new document made and the file opened into it.
+// Arg 1, after another: the goal row, at most 3 times the raw read. The child first opens the
+// file as a user opens a first one (its document stays, as its window does), then times the
+// open after it; nothing is given back to the system between the two, as in the program.
+// Arg 0, first: the first File > Open of a program; no goal: every page the open writes is a
+// fresh one (fresh_page_us says what one costs here).
+// Counters: x_raw_read, the median open over the median raw read; open_ms; faults, the median
+// pages an open faulted in; fresh_page_us. kOpens children each.
+constexpr int kOpens = 60;
 
 void BM_OpenBin(benchmark::State& state)
 {
     BinOnDisk file;
     const bool again = state.range(0) == 1;
-    std::vector<double> ms;
-    if (again) {
-        ms = OpenTimesInChild(file.path, true, kOpens);
-    } else {
-        for (int k = 0; k < kFirstOpens; ++k) {
-            const std::vector<double> one = OpenTimesInChild(file.path, false, 1);
-            if (one.empty()) {
-                ms.clear();
-                break;
-            }
-            ms.push_back(one[0]);
+    std::vector<double> ms, faults;
+    for (int child = 0; child < kOpens; ++child) {
+        ChildFigures one;
+        std::unique_ptr<qrx::CLbDoc> shown, opened;
+        const bool ok = InChild(
+            file.path,
+            [&] {
+                opened = NewDocument(kLength);
+                return OpenInto(*opened, file.path, kLength);
+            },
+            one,
+            [&] {
+                if (!again) return;
+                shown = NewDocument(kLength);
+                if (!OpenInto(*shown, file.path, kLength)) ::_exit(1);
+            },
+            !again);
+        if (!ok) {
+            state.SkipWithError("the open in a child process failed");
+            return;
         }
-    }
-    if (ms.empty()) {
-        state.SkipWithError("the opens in a child process did not report");
-        return;
+        ms.push_back(one.ms);
+        faults.push_back(one.faults);
     }
     size_t k = 0;
     for (auto _ : state) state.SetIterationTime(ms[k++ % ms.size()] / 1000.0);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size));
     if (!g_rawReadMs.empty()) state.counters["x_raw_read"] = Median(ms) / Median(g_rawReadMs);
+    state.counters["open_ms"] = Median(ms);
+    state.counters["faults"] = Median(faults);
+    state.counters["fresh_page_us"] = qrx::bench::FreshPageMicros();
 }
 BENCHMARK(BM_OpenBin)->Arg(0)->Arg(1)->UseManualTime()->Iterations(kOpens)->Unit(benchmark::kMillisecond);
 
@@ -279,99 +330,36 @@ BENCHMARK(BM_SaveBin)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------------
 // Memory: opening a file of the longest data length, 16 Mi points (X and Y of two curves,
-// 128 MiB of values), in a fresh child process each time, so that nothing the benchmark made
-// before is counted. The child reports the peak of its resident memory above what it held
-// before the open (Linux's VmHWM after resetting it, less VmRSS) and the open's time; beside
-// it a fresh child reads the same bytes with plain system calls into a new buffer of the
-// file's size, left unfilled as the open's arrays are (nothing zeroed before the read).
-// Counters: file_MB, peak_MB, peak_per_file (the goal is at most 1.5), open_ms and
-// raw_read_ms (medians), and x_raw_read, the open's median time over the raw read's.
-// The goal of 1.5 holds for the bare record that the open reads the file into. Opening the
-// file into a document (File > Open) makes both of the document's arrays of its points, the
-// present and the displayed ones: a third fresh child opens it so, into a document made at
-// that data length beforehand, and reports the peak above the document
-// (document_peak_per_file).
-// Every child turns transparent huge pages off for itself before it allocates anything
-// (prctl PR_SET_THP_DISABLE), so its memory comes in 4 KiB pages whatever the system's
-// setting; `make bench-compare` runs numpy.fromfile of the same file the same way
+// 128 MiB of values), in fresh child processes (InChild), so that nothing the benchmark made
+// before is counted. A child reports the peak of its resident memory above what it held
+// before the open and the open's time; beside it a child reads the same bytes with plain
+// system calls into a new buffer of the file's size, left unfilled as the open's arrays are
+// (nothing zeroed before the read). Counters: file_MB, peak_MB, peak_per_file (the goal is
+// at most 1.5), open_ms and raw_read_ms (medians), and x_raw_read, the open's median time
+// over the raw read's. The goal of 1.5 holds for the bare record that the open reads the file
+// into. Opening the file into a document makes both of the document's arrays of its points,
+// the present and the displayed ones: a third child opens it so, into a document made at that
+// data length beforehand, and reports the peak above the document (document_peak_per_file).
+// `make bench-compare` runs numpy.fromfile of the same file with huge pages off as well
 // (bench/peers/fromfile.py).
 
 constexpr int32_t kLongestLength = 16 * 1024 * 1024;
-
-// A value of /proc/self/status in kB ("VmHWM:", "VmRSS:"); -1 when missing.
-long StatusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
-    return -1;
-}
-
-struct ChildFigures {
-    double ms = 0;
-    double peakMb = 0;
-    double heldMb = 0; // resident when the work is done, above what the child held before it
-};
-
-// Runs `work` in a fresh child process, after `prepare` there: its time and the peak of its
-// resident memory above what the child held when the work began. False when the child could not run or failed.
-template <typename F, typename P = void (*)()>
-bool InChild(
-    F&& work, ChildFigures& out, P&& prepare = [] {})
-{
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    const pid_t pid = ::fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-        prepare(); // what the work needs, outside its figures
-        // What the heap holds free, the child's own or left by this process's earlier
-        // benchmarks, goes back to the system (malloc_trim changes no setting), so the work
-        // counts every page it takes, whatever ran before it.
-        malloc_trim(0);
-        // Resets VmHWM to the present resident size.
-        if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", f);
-            std::fclose(f);
-        }
-        const long before = StatusKb("VmRSS:");
-        ChildFigures figures;
-        bool ok = false;
-        figures.ms = TimeMs([&] { ok = work(); });
-        figures.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
-        figures.heldMb = double(StatusKb("VmRSS:") - before) / 1024.0;
-        if (ok && ::write(fds[1], &figures, sizeof figures) != sizeof figures) ok = false;
-        ::_exit(ok ? 0 : 1);
-    }
-    ::close(fds[1]);
-    const bool got = ::read(fds[0], &out, sizeof out) == sizeof out;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void BM_OpenLongestBinMemory(benchmark::State& state)
 {
     // One full-length open here first, so that the pages of the open's code and of what it
     // sets up once are resident before the children fork, as in a program that has opened a
-    // file before: the children's peaks are then the memory of the file's data alone, the same
-    // whether this benchmark runs alone or after the others of this program.
+    // file before: the children's peaks are then the memory of the file's data alone. What the
+    // open kept for a later one goes again (each child forgets it as well).
+    BinOnDisk first;
     {
-        BinOnDisk first;
-        qrx::CDataFileRec rec(kLength, qrx::CDataFileRec::ForReading{});
-        rec.m_bLoading = 1;
-        rec.m_hdr[4] = qrx::DATA_FILE_ID;
-        rec.m_strPath = first.path;
-        if (rec.OpenByName() != 1) {
+        auto doc = NewDocument(kLength);
+        if (!OpenInto(*doc, first.path, kLength)) {
             state.SkipWithError("a full-length file did not open");
             return;
         }
     }
+    qrx::bench::ForgetEarlierReads(first.path);
     // `make bench-compare` names where the file goes and keeps it, to read the same file with
     // numpy.fromfile (bench/peers/fromfile.py).
     const char* keep = std::getenv("QRX_BENCH_LONGEST_PATH");
@@ -387,20 +375,10 @@ void BM_OpenLongestBinMemory(benchmark::State& state)
         ChildFigures open, raw, document;
         std::unique_ptr<qrx::CLbDoc> doc;
         const bool intoDocument = InChild(
-            [&] {
-                qrx::g_strCurrentDataFile = path;
-                return doc->LoadDataFile() && doc->m_presentParams.m_nPointCount == kLongestLength / 2;
-            },
-            document,
-            [&] {
-                qrx::g_nDataLength = kLongestLength;
-                qrx::g_appSettings.g_bOverrideWarning = 0;
-                doc = std::make_unique<qrx::CLbDoc>();
-                doc->AllocateDataArraysWithFallback(size_t(kLongestLength));
-                doc->ResetData();
-                doc->CommitSetupToData();
-            });
+            first.path, [&] { return OpenInto(*doc, path, kLongestLength); }, document,
+            [&] { doc = NewDocument(kLongestLength); });
         const bool opened = InChild(
+            first.path,
             [&] {
                 qrx::CDataFileRec rec(kLongestLength, qrx::CDataFileRec::ForReading{});
                 rec.m_bLoading = 1;
@@ -410,6 +388,7 @@ void BM_OpenLongestBinMemory(benchmark::State& state)
             },
             open);
         const bool read = InChild(
+            first.path,
             [&] {
                 const std::unique_ptr<char[]> buffer(new char[size]); // not value-initialised
                 const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -443,49 +422,38 @@ void BM_OpenLongestBinMemory(benchmark::State& state)
     state.counters["open_ms"] = Median(openMs);
     if (Median(rawMs) > 0) state.counters["x_raw_read"] = Median(openMs) / Median(rawMs);
     state.counters["raw_read_ms"] = Median(rawMs);
+    state.counters["fresh_page_us"] = qrx::bench::FreshPageMicros();
 }
 BENCHMARK(BM_OpenLongestBinMemory)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// File > Open of a full-length file at the data length of the argument (256K and 4096K points;
-// the longest length above is the one where a record's arrays are too large to be kept for the
-// next read), into a document made at that length beforehand, in fresh child processes
-// (InChild): one open alone, and two one after another as a user opens files. The document
+// A full-length file (256K and 4096K points) opened into a window's document of that length,
+// made beforehand, in fresh child processes (InChild): one open alone, and two one after
+// another (the second file read while the first one's points are still shown). The document
 // holds the points twice (its present and displayed arrays); the record the file is read into
-// keeps none of its arrays for a later open. Counters: file_MB; peak_MB and peak_per_file, the
-// peak of the child's resident memory over the one open, above the document before it;
-// held_per_file, what stays resident after the open after another, over the file;
-// again_peak_per_file, the peak over the two opens (the second file is read while the first
-// one's points are still shown); open_ms, the one open (medians of 5).
+// keeps none of its arrays for a later open: a record that kept them would hold them a third
+// time after the open (held_per_file about 3 instead of 2). Counters: file_MB; peak_MB and
+// peak_per_file, the peak of the child's resident memory over the one open, above the
+// document before it; held_per_file, what stays resident after the open after another, over
+// the file; again_peak_per_file, the peak over the two opens; open_ms, the one open (medians
+// of 5); fresh_page_us.
 void BM_OpenBinIntoDocumentMemory(benchmark::State& state)
 {
     const auto length = int32_t(state.range(0));
-    const std::string path = BenchPath("qrx_bench_document_open.bin");
-    size_t size = 0;
-    {
-        const std::string bytes = MakeFile(length);
-        size = bytes.size();
-        qrx::WriteFileAtomically(path, bytes);
-    }
+    const BinOnDisk file("qrx_bench_document_open.bin", length);
     std::vector<double> ms, peakMb, heldMb, againPeakMb;
     for (auto _ : state) {
         ChildFigures one, two;
         std::unique_ptr<qrx::CLbDoc> doc;
-        const auto prepare = [&] {
-            qrx::g_nDataLength = length;
-            qrx::g_appSettings.g_bOverrideWarning = 0;
-            doc = std::make_unique<qrx::CLbDoc>();
-            doc->AllocateDataArraysWithFallback(size_t(length));
-            doc->ResetData();
-            doc->CommitSetupToData();
-        };
+        const auto prepare = [&] { doc = NewDocument(length); };
         const auto opens = [&](int count) {
-            qrx::g_strCurrentDataFile = path;
             bool opened = true;
-            for (int k = 0; k < count && opened; ++k)
-                opened = doc->LoadDataFile() && doc->m_presentParams.m_nPointCount == length / 2;
+            for (int k = 0; k < count && opened; ++k) opened = OpenInto(*doc, file.path, length);
             return opened;
         };
-        if (!InChild([&] { return opens(1); }, one, prepare) || !InChild([&] { return opens(2); }, two, prepare)) {
+        if (!InChild(
+                file.path, [&] { return opens(1); }, one, prepare) ||
+            !InChild(
+                file.path, [&] { return opens(2); }, two, prepare)) {
             state.SkipWithError("the child process failed");
             break;
         }
@@ -495,15 +463,15 @@ void BM_OpenBinIntoDocumentMemory(benchmark::State& state)
         againPeakMb.push_back(two.peakMb);
         state.SetIterationTime(one.ms / 1000.0);
     }
-    ::unlink(path.c_str());
     if (ms.empty()) return;
-    const double fileMb = double(size) / (1024.0 * 1024.0);
+    const double fileMb = double(file.size) / (1024.0 * 1024.0);
     state.counters["file_MB"] = fileMb;
     state.counters["peak_MB"] = Median(peakMb);
     state.counters["peak_per_file"] = Median(peakMb) / fileMb;
     state.counters["held_per_file"] = Median(heldMb) / fileMb;
     state.counters["again_peak_per_file"] = Median(againPeakMb) / fileMb;
     state.counters["open_ms"] = Median(ms);
+    state.counters["fresh_page_us"] = qrx::bench::FreshPageMicros();
 }
 BENCHMARK(BM_OpenBinIntoDocumentMemory)
     ->Arg(256 * 1024)

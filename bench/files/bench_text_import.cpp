@@ -6,6 +6,8 @@
 // import tries each interval it may take on the first rows and computes none in full.
 #include <benchmark/benchmark.h>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,10 +15,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/data_file_rec.h"
 #include "link/protocol_constants.h"
 #include "platform/text/format.h"
+
+#include "../bench_pages.h"
 
 namespace {
 
@@ -52,18 +57,37 @@ void WriteListing(const std::string& path)
 double ListedX(int32_t i) { return std::strtod(qrx::platform::Format("%.3f", RowX(i)).c_str(), nullptr); }
 double ListedY(int32_t i) { return std::strtod(qrx::platform::Format("%.3e", RowY(i)).c_str(), nullptr); }
 
+// Each import starts as a program's first: what earlier reads kept for a later one and what
+// the heap holds free go back to the system first (bench::ForgetEarlierReads, untimed), and
+// the record is made as File > Open of a listing makes it, its arrays fresh zero pages. So the
+// import writes its points into fresh pages, as the command does; numpy.loadtxt's peer run
+// writes into fresh pages as well (bench/peers/loadtxt.py). Transparent huge pages are off
+// for this process (prctl PR_SET_THP_DISABLE), as for the peer: 4 KiB pages on both sides.
+// Counters: max_rel_error; faults, the median pages an import faulted in; fresh_page_us, what
+// one fresh page costs in this run.
 void BM_ImportMillionPointListing(benchmark::State& state)
 {
+    ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     const std::string path = ListingPath();
     WriteListing(path);
     std::unique_ptr<qrx::CDataFileRec> rec;
+    std::vector<double> faults;
     for (auto _ : state) {
         state.PauseTiming();
+        rec.reset();
+        qrx::bench::ForgetEarlierReads(path);
         rec = std::make_unique<qrx::CDataFileRec>(kPoints);
         rec->m_bLoading = 1;
+        const long before = qrx::bench::MinorFaults();
         state.ResumeTiming();
         if (rec->ImportTextFile(path) != 1 || rec->m_hdr[38] != kPoints) state.SkipWithError("listing not read");
+        state.PauseTiming();
+        faults.push_back(double(qrx::bench::MinorFaults() - before));
+        state.ResumeTiming();
     }
+    std::nth_element(faults.begin(), faults.begin() + faults.size() / 2, faults.end());
+    state.counters["faults"] = faults.empty() ? 0.0 : faults[faults.size() / 2];
+    state.counters["fresh_page_us"] = qrx::bench::FreshPageMicros();
     // The largest deviation of a value read from the decimal in the listing, relative to the
     // largest magnitude of its column.
     double dx = 0.0, dy = 0.0, mx = 0.0, my = 0.0;

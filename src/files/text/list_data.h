@@ -172,6 +172,12 @@ public:
     // Chronopotentiometry recorded the currents of its holds at the potential limits behind
     // the n points; a Fourier spectrum lacks its real, imaginary and phase parts.
     int32_t m_bCpHold = 0, m_bFtSpectrumOnly = 0;
+    // Square wave voltammetry of two channels: whether the data set holds channel 1's forward
+    // and reverse currents (y1, y2) beside the channels' currents. A data set made from a
+    // listing of the two channels alone holds none (its curves there are empty); its rows and
+    // results then leave them out. Set for each listing from the data (SwvHoldsForwardReverse).
+    int32_t m_bSwvForRev = 1;
+    bool SwvHoldsForwardReverse() const;
     // Fitted impedance points listed after the rows: first index and end (0: n).
     int32_t m_iImpFit_Be = 0, m_iImpFit_End = 0;
     // 0: the data set lacks its first series and the rows leave its columns out.

@@ -340,4 +340,13 @@ const char* ListingTechniqueTitle(int32_t technique, bool polarographic, bool st
 // E2 difference scan: such a listing of two channels without the line is one.
 bool ListsSecondElectrodeE(int32_t technique);
 
+// Where a technique keeps the second electrode's potential, as its parameter dialog sets it and
+// a run applies it, and so where the listing's "2nd E (V) = " line takes it from and the import
+// puts it back: differential and triple pulse amperometry keep it as the substrate's "on"
+// potential (parameter 71), since their potential list holds their pulses; sweep-step functions
+// and multi-potential steps, whose potential list holds their steps, as parameter 1; every other
+// technique as potential list entry 2.
+enum class SecondEField { StepE2, SubtEOn, E2 };
+SecondEField SecondElectrodeEField(int32_t technique);
+
 } // namespace qrx

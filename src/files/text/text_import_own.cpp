@@ -426,7 +426,12 @@ void ApplyParamLine(CDataFileRec& rec, const ParamRow& row, std::string_view lin
     case To::SegStepE: SetEntry(rec.m_stepE, s < 0 ? -1 : s / 2, value()); break;
     case To::SegStepT: SetEntry(rec.m_stepT, s < 0 ? -1 : s / 2, value()); break;
     case To::SecondE:
-        rec.m_stepE[1] = value();
+        // Where the technique keeps it: its potential list may hold its pulses or steps.
+        switch (SecondElectrodeEField(t)) {
+        case SecondEField::SubtEOn: rec.m_par[kParSubtEOn] = value(); break;
+        case SecondEField::E2: rec.m_par[kParE2] = value(); break;
+        case SecondEField::StepE2: rec.m_stepE[1] = value(); break;
+        }
         rec.m_opt[kOptSecondChannel] = 1;
         rec.m_textImport.secondE = 1;
         break;

@@ -531,6 +531,36 @@ TEST_F(TextImport, TheTwoSamplesOfDifferentialPulseAmperometryKeepTheirSecondCur
               "");
 }
 
+// A "2nd E" line gives the second electrode's potential to the field its technique keeps it in,
+// and leaves the potential list alone where that list holds the technique's pulses or steps.
+TEST_F(TextImport, TheSecondElectrodesPotentialLeavesThePotentialListAlone)
+{
+    struct Case {
+        const char* title;
+        const char* params;
+        float listEntry2; // potential list entry 2 as the lines give it
+        int par;          // the parameter that keeps the potential, -1: potential list entry 2
+    };
+    const Case cases[] = {
+        {"Differential Pulse Amperometry", "Pulse E1 (V) = 0.2\n2nd E (V) = 0.7\n", 0.2f, 71},
+        {"Triple Pulse Amperometry", "E2 (V) = 0.2\n2nd E (V) = 0.7\n", 0.2f, 71},
+        {"Multi-Potential Steps", "E2 (V) = 0.2\n2nd E (V) = 0.7\n", 0.2f, 1},
+        {"Sweep-Step Functions", "Segment = 4\nStep E (V) = 0.2\n2nd E (V) = 0.7\n", 0.2f, 1},
+        {"Chronoamperometry", "2nd E (V) = 0.7\n", 0.7f, -1},
+        {"Cyclic Voltammetry", "2nd E (V) = 0.7\n", 0.7f, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        int result = 0;
+        auto rec =
+            Import(Own(c.title, "", c.params, "Time/sec, i1/A, i2/A\n\n0.1, 1e-6, 2e-6\n0.2, 3e-6, 4e-6\n"), &result);
+        ASSERT_EQ(result, 1) << Messages();
+        EXPECT_EQ(rec->m_opt[36], 1);
+        EXPECT_FLOAT_EQ(rec->m_stepE[1], c.listEntry2);
+        if (c.par >= 0) EXPECT_FLOAT_EQ(rec->m_par[size_t(c.par)], 0.7f);
+    }
+}
+
 // A listing of two channels names the second electrode's potential unless the second electrode
 // scanned at a difference from the first: a listing without it is of a difference scan, for
 // every technique whose listing names it. File > Import takes that into the data set.

@@ -3,6 +3,7 @@
 // open of a text file that cannot be taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "files/data_file_rec.h"
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
+#include "platform/text/format.h"
 #include "techniques/technique_id.h"
 #include "text_fixture.h"
 
@@ -383,6 +385,182 @@ TEST_F(TextImport, SquareWaveOfTwoChannelsKeepsItsForwardAndReverseCurrents)
     EXPECT_FLOAT_EQ(three->m_pDataY[2 + 1], 0.0f);
 }
 
+// Listings of two channels, as this program and its earlier versions write them: square wave
+// voltammetry of the two channels' currents alone (three columns), or with channel 1's forward
+// and reverse currents behind them (five), and A.C. voltammetry, which lists channel 1's three
+// currents. File > Open of the listing gives a data set of two channels with the columns the
+// text holds in their curves (i1 y0, For y1, Rev y2, i2 y3; total, in-phase, out-of-phase y0
+// to y2) and every other curve empty; the data set lists the same columns, with results only
+// for the curves it holds; Save and Open give the same data set and listing again.
+TEST_F(TextImport, TwoChannelListingsGiveBackTheColumnsTheyHold)
+{
+    struct Layout {
+        const char* name;
+        const char* title;
+        const char* columns;
+        std::vector<int> curves;            // the curve of each number behind the potential
+        std::vector<const char*> results;   // result headings the listing has
+        std::vector<const char*> noResults; // and has not
+    };
+    const Layout layouts[] = {
+        {"square wave, three columns",
+         "Square Wave Voltammetry",
+         "Potential/V, i1/A, i2/A",
+         {0, 3},
+         {"Difference:"},
+         {"Forward:", "Reverse:"}},
+        {"square wave, five columns",
+         "Square Wave Voltammetry",
+         "Potential/V, i1/A, i2/A, For(i/A), Rev(i/A)",
+         {0, 3, 1, 2},
+         {"Difference:", "Forward:", "Reverse:"},
+         {}},
+        {"A.C. voltammetry",
+         "A.C. Voltammetry",
+         "Potential/V, Total(i/A), In-phase(i/A), Out-of-phase(i/A)",
+         {0, 1, 2},
+         {},
+         {}},
+    };
+    const int n = 12;
+    // The value of column k (from 0, behind the potential) at row i: distinct in every cell.
+    const auto value = [](size_t k, int i) { return (k % 2 ? -1.0 : 1.0) * 1e-6 * double(k + 1) * (1.0 + 0.25 * i); };
+    g_appSettings.g_nTextSigFigures = 4;
+    g_appSettings.g_bTextResults = 1;
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        std::string rows;
+        for (int i = 0; i < n; ++i) {
+            rows += platform::Format("%.3f", 0.004 * (i + 1));
+            for (size_t k = 0; k < l.curves.size(); ++k) rows += platform::Format(", %.3e", value(k, i));
+            rows += "\n";
+        }
+        const std::string text =
+            Own(l.title, "Data Source:  Experiment\n",
+                "Init E (V) = 0\nFinal E (V) = 0.5\nIncr E (V) = 0.004\nAmplitude (V) = 0.025\n"
+                "Frequency (Hz) = 15\nQuiet Time (sec) = 2\nSensitivity (A/V) = 1e-5\n2nd E (V) = 0.2\n"
+                "Sens 2 (A/V) = 1e-6\n",
+                std::string(l.columns) + "\n\n" + rows);
+        WriteAll(dir_ / "two.txt", text);
+
+        // The data set: every one of its six curves, X and Y.
+        const auto check = [&](CLbDoc& doc, const char* step) {
+            SCOPED_TRACE(step);
+            const ParamSet& p = doc.m_presentParams;
+            ASSERT_EQ(p.m_nPointCount, n);
+            EXPECT_EQ(p.m_bSecondChannel, 1);
+            const DataCurves c = CurvesOfDataSet(p);
+            ASSERT_EQ(c.perArray, 6);
+            for (int curve = 0; curve < 6; ++curve)
+                for (int i = 0; i < n; ++i) {
+                    const size_t at = size_t(curve * n + i);
+                    double want = 0.0;
+                    for (size_t k = 0; k < l.curves.size(); ++k)
+                        if (l.curves[k] == curve) want = value(k, i);
+                    EXPECT_NEAR(doc.m_pYRaw[at], want, std::fabs(want) * 1e-6) << "curve " << curve << " point " << i;
+                    EXPECT_NEAR(doc.m_pXRaw[at], 0.004 * (i + 1), 1e-6) << "curve " << curve << " point " << i;
+                }
+        };
+        // Its listing: the columns of the text and their rows, and results of what it holds.
+        const auto listing = [&](CLbDoc& doc, const char* step) {
+            SCOPED_TRACE(step);
+            doc.m_strListingPath = (dir_ / "listed.txt").string();
+            ASSERT_EQ(doc.WriteDataListing(1), 1);
+            const std::string listed = ReadAll(dir_ / "listed.txt");
+            const size_t at = listed.find(std::string(l.columns) + "\r\n\r\n");
+            ASSERT_NE(at, std::string::npos) << listed;
+            EXPECT_EQ(listed.find("For(i/A)") == std::string::npos, l.curves.size() != 4) << listed;
+            EXPECT_EQ(ListingDifference(WithoutCr(listed.substr(at)), std::string(l.columns) + "\n\n" + rows, 4), "");
+            for (const char* heading : l.results) EXPECT_NE(listed.find(heading), std::string::npos) << heading;
+            for (const char* heading : l.noResults) EXPECT_EQ(listed.find(heading), std::string::npos) << heading;
+        };
+
+        auto doc = std::make_unique<CLbDoc>();
+        ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+        ASSERT_TRUE(doc->OnOpenDocument((dir_ / "two.txt").string())) << Messages();
+        check(*doc, "imported");
+        listing(*doc, "imported");
+
+        doc->m_nSaveMode = 2;
+        doc->m_strAutoSavePath = (dir_ / "two.bin").string();
+        ASSERT_TRUE(doc->SaveDataFile()) << Messages();
+        auto opened = std::make_unique<CLbDoc>();
+        ASSERT_TRUE(opened->AllocateDataArrays(size_t(g_nDataLength)));
+        ASSERT_TRUE(opened->OnOpenDocument((dir_ / "two.bin").string())) << Messages();
+        check(*opened, "saved and opened");
+        listing(*opened, "saved and opened");
+    }
+}
+
+// A listing of differential pulse amperometry's two samples (their difference first) imports
+// them as the data set's two curves, with the word that says the data keep a second curve:
+// the data set lists its three columns again, and keeps both curves through Save and Open.
+TEST_F(TextImport, TheTwoSamplesOfDifferentialPulseAmperometryKeepTheirSecondCurve)
+{
+    const int n = 6;
+    std::string rows;
+    for (int i = 0; i < n; ++i)
+        rows += platform::Format("%.3e, %.3e, %.3e, %.3e\n", 0.5 * (i + 1), 1e-6 * (i + 3) - 2e-6 * (i + 1),
+                                 2e-6 * (i + 1), 1e-6 * (i + 3));
+    const std::string text = Own("Differential Pulse Amperometry", "", "Init E (V) = 0\nSample Interval (s) = 0.5\n",
+                                 "Time/s, Diff(i/A), For(i/A), Rev(i/A)\n\n" + rows);
+    auto rec = Import(text);
+    ASSERT_EQ(rec->m_hdr[38], n);
+    EXPECT_EQ(rec->m_opt[72], 1);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(rec->m_pDataY[size_t(i)], 2e-6 * (i + 1), 1e-12) << i;
+        EXPECT_NEAR(rec->m_pDataY[size_t(n + i)], 1e-6 * (i + 3), 1e-12) << i;
+    }
+
+    auto doc = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+    ASSERT_TRUE(doc->OnOpenDocument((dir_ / "in.txt").string())) << Messages();
+    doc->m_nSaveMode = 2;
+    doc->m_strAutoSavePath = (dir_ / "dpa.bin").string();
+    ASSERT_TRUE(doc->SaveDataFile()) << Messages();
+    auto opened = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(opened->AllocateDataArrays(size_t(g_nDataLength)));
+    ASSERT_TRUE(opened->OnOpenDocument((dir_ / "dpa.bin").string())) << Messages();
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(opened->m_pYRaw[size_t(n + i)], 1e-6 * (i + 3), 1e-12) << i;
+    opened->m_strListingPath = (dir_ / "dpa.txt").string();
+    ASSERT_EQ(opened->WriteDataListing(1), 1);
+    const std::string listed = ReadAll(dir_ / "dpa.txt");
+    const size_t at = listed.find("Time/s, Diff(i/A), For(i/A), Rev(i/A)\r\n\r\n");
+    ASSERT_NE(at, std::string::npos) << listed;
+    EXPECT_EQ(ListingDifference(WithoutCr(listed.substr(at)), "Time/s, Diff(i/A), For(i/A), Rev(i/A)\n\n" + rows, 4),
+              "");
+}
+
+// A "2nd E" line gives the second electrode's potential to the field its technique keeps it in,
+// and leaves the potential list alone where that list holds the technique's pulses or steps.
+TEST_F(TextImport, TheSecondElectrodesPotentialLeavesThePotentialListAlone)
+{
+    struct Case {
+        const char* title;
+        const char* params;
+        float listEntry2; // potential list entry 2 as the lines give it
+        int par;          // the parameter that keeps the potential, -1: potential list entry 2
+    };
+    const Case cases[] = {
+        {"Differential Pulse Amperometry", "Pulse E1 (V) = 0.2\n2nd E (V) = 0.7\n", 0.2f, 71},
+        {"Triple Pulse Amperometry", "E2 (V) = 0.2\n2nd E (V) = 0.7\n", 0.2f, 71},
+        {"Multi-Potential Steps", "E2 (V) = 0.2\n2nd E (V) = 0.7\n", 0.2f, 1},
+        {"Sweep-Step Functions", "Segment = 4\nStep E (V) = 0.2\n2nd E (V) = 0.7\n", 0.2f, 1},
+        {"Chronoamperometry", "2nd E (V) = 0.7\n", 0.7f, -1},
+        {"Cyclic Voltammetry", "2nd E (V) = 0.7\n", 0.7f, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        int result = 0;
+        auto rec =
+            Import(Own(c.title, "", c.params, "Time/sec, i1/A, i2/A\n\n0.1, 1e-6, 2e-6\n0.2, 3e-6, 4e-6\n"), &result);
+        ASSERT_EQ(result, 1) << Messages();
+        EXPECT_EQ(rec->m_opt[36], 1);
+        EXPECT_FLOAT_EQ(rec->m_stepE[1], c.listEntry2);
+        if (c.par >= 0) EXPECT_FLOAT_EQ(rec->m_par[size_t(c.par)], 0.7f);
+    }
+}
+
 // A listing of two channels names the second electrode's potential unless the second electrode
 // scanned at a difference from the first: a listing without it is of a difference scan, for
 // every technique whose listing names it. File > Import takes that into the data set.
@@ -743,11 +921,54 @@ TEST_F(TextImport, RowsBeyondTheirPlacesRefuseTheFile)
     EXPECT_EQ(rec->m_hdr[38], kLen / 3);
     EXPECT_EQ(rec->m_pDataY[size_t(2 * (kLen / 3) + 5)], 3.0f);
 
-    // With a second channel the curve goes into block 3: four blocks must fit.
-    rows.clear();
-    for (int i = 0; i < kLen / 4 + 1; ++i) rows += std::to_string(i) + ", 1, 2\n";
-    rec = Import(Own("Square Wave Voltammetry", "", "2nd E (V) = 0.1\n", rows), &result);
-    EXPECT_EQ(result, 0);
+    // Two channels: square wave and A.C. voltammetry keep six curves, whatever columns the rows
+    // give, so L/6 rows fit and one more does not.
+    struct TwoChannels {
+        const char* title;
+        const char* row;        // the numbers behind the potential
+        std::vector<int> empty; // the curves no column fills
+    };
+    const TwoChannels twoChannels[] = {
+        {"Square Wave Voltammetry", ", 1, 2\n", {1, 2, 4, 5}},
+        {"Square Wave Voltammetry", ", 1, 2, 3, 4\n", {4, 5}},
+        {"A.C. Voltammetry", ", 1, 2, 3\n", {3, 4, 5}},
+        {"2nd Harmonic A.C. Voltammetry", ", 1, 2, 3\n", {3, 4, 5}},
+    };
+    for (const TwoChannels& c : twoChannels)
+        for (const int extra : {0, 1}) {
+            SCOPED_TRACE(std::string(c.title) + c.row + (extra ? " one row more" : ""));
+            rows.clear();
+            for (int i = 0; i < kLen / 6 + extra; ++i) rows += std::to_string(i) + c.row;
+            host_.ClearRecords();
+            rec = Import(Own(c.title, "", "2nd E (V) = 0.1\nSens 2 (A/V) = 1e-6\n", rows), &result);
+            EXPECT_EQ(result, extra ? 0 : 1);
+            EXPECT_EQ(rec->m_hdr[38], extra ? 0 : kLen / 6);
+            EXPECT_EQ(host_.LastMessageText(), extra ? "Not a proper text file." : "");
+            // The rows' places lie inside the six curves: none of their values stays behind
+            // in a curve no column fills.
+            const size_t n = size_t(kLen / 6);
+            for (const int curve : extra ? std::vector<int>{} : c.empty)
+                EXPECT_TRUE(std::all_of(rec->m_pDataY.begin() + std::ptrdiff_t(curve * n),
+                                        rec->m_pDataY.begin() + std::ptrdiff_t((curve + 1) * n),
+                                        [](float v) { return v == 0.0f; }))
+                    << "curve " << curve;
+        }
+}
+
+// A square wave listing of five numbers a row takes its rows into quarters of the array: a
+// listing of more rows than a quarter holds is refused before a row is written past them
+// (1,200 rows at a data length of 4,096).
+TEST_F(TextImport, ALongFiveColumnListingStaysInsideTheArrays)
+{
+    std::string rows;
+    for (int i = 0; i < 1200; ++i) rows += std::to_string(0.004 * (i + 1)) + ", 1e-6, 2e-6, 3e-6, 4e-6\n";
+    WriteAll(dir_ / "long.txt", Own("Square Wave Voltammetry", "", "Init E (V) = 0\nSens 2 (A/V) = 1e-6\n",
+                                    "Potential/V, i1/A, i2/A, For(i/A), Rev(i/A)\n\n" + rows));
+    auto rec = std::make_unique<CDataFileRec>(4096);
+    rec->m_bLoading = 1;
+    EXPECT_EQ(rec->ImportTextFile((dir_ / "long.txt").string()), 0);
+    EXPECT_EQ(rec->m_hdr[38], 0);
+    EXPECT_EQ(host_.LastMessageText(), "Not a proper text file.");
 }
 
 TEST_F(TextImport, TheDocumentKeepsItsDataWhenATextFileIsRefused)

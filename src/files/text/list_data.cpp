@@ -225,8 +225,18 @@ void CListData::FreeDataBlocks(bool periodsToo)
 
 // ---- targets ----------------------------------------------------------------------------
 
+bool CListData::SwvHoldsForwardReverse() const
+{
+    if (m_iTechnique != 8 || !m_set.m_bSecondChannel) return true;
+    const int64_t n = m_iPointCount;
+    for (int64_t k = n; k < 3 * n; ++k)
+        if (YAt(k) != 0.0f) return true;
+    return false;
+}
+
 bool CListData::WriteSections()
 {
+    m_bSwvForRev = SwvHoldsForwardReverse() ? 1 : 0;
     try {
         if (m_bMemo) WriteHeader();
         if (m_bParameters) WriteParameters();

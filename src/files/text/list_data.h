@@ -172,6 +172,12 @@ public:
     // Chronopotentiometry recorded the currents of its holds at the potential limits behind
     // the n points; a Fourier spectrum lacks its real, imaginary and phase parts.
     int32_t m_bCpHold = 0, m_bFtSpectrumOnly = 0;
+    // Square wave voltammetry of two channels: whether the data set holds channel 1's forward
+    // and reverse currents (y1, y2) beside the channels' currents. A data set made from a
+    // listing of the two channels alone holds none (its curves there are empty); its rows and
+    // results then leave them out. Set for each listing from the data (SwvHoldsForwardReverse).
+    int32_t m_bSwvForRev = 1;
+    bool SwvHoldsForwardReverse() const;
     // Fitted impedance points listed after the rows: first index and end (0: n).
     int32_t m_iImpFit_Be = 0, m_iImpFit_End = 0;
     // 0: the data set lacks its first series and the rows leave its columns out.
@@ -333,5 +339,14 @@ const char* ListingTechniqueTitle(int32_t technique, bool polarographic, bool st
 // potential ("2nd E (V) = ") for data with a second channel. It leaves the line out for an
 // E2 difference scan: such a listing of two channels without the line is one.
 bool ListsSecondElectrodeE(int32_t technique);
+
+// Where a technique keeps the second electrode's potential, as its parameter dialog sets it and
+// a run applies it, and so where the listing's "2nd E (V) = " line takes it from and the import
+// puts it back: differential and triple pulse amperometry keep it as the substrate's "on"
+// potential (parameter 71), since their potential list holds their pulses; sweep-step functions
+// and multi-potential steps, whose potential list holds their steps, as parameter 1; every other
+// technique as potential list entry 2.
+enum class SecondEField { StepE2, SubtEOn, E2 };
+SecondEField SecondElectrodeEField(int32_t technique);
 
 } // namespace qrx

@@ -123,8 +123,9 @@ std::string CListData::WriteDataColumns() const
     }
     case 8:
         // Two channels: both difference currents, then channel 1's forward and reverse
-        // currents, which its results are worked out of.
-        if (s.second) items = {"Potential/V", "i1/A", "i2/A", "For(i/A)", "Rev(i/A)"};
+        // currents, which its results are worked out of, where the data set holds them.
+        if (s.second && m_bSwvForRev) items = {"Potential/V", "i1/A", "i2/A", "For(i/A)", "Rev(i/A)"};
+        else if (s.second) items = {"Potential/V", "i1/A", "i2/A"};
         else items = {"Potential/V", "Diff(i/A)", "For(i/A)", "Rev(i/A)"};
         break;
     case 9:
@@ -420,8 +421,10 @@ bool CListData::FormatDataRow(int i)
         if (second) {
             putE(Y(0, i));
             putE(Y(3, i));
-            putE(Y(1, i));
-            putE(Y(2, i));
+            if (m_bSwvForRev) {
+                putE(Y(1, i));
+                putE(Y(2, i));
+            }
         } else if (first) {
             putE(Y(0, i));
             putE(Y(1, i));

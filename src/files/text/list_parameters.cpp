@@ -28,6 +28,17 @@ struct LineKind {
     bool (*shown)(const L& l); // nullptr: always
 };
 
+// The second electrode's potential the run applied, where the technique keeps it.
+float SecondElectrodeE(const L& l)
+{
+    switch (SecondElectrodeEField(l.m_iTechnique)) {
+    case SecondEField::SubtEOn: return l.m_set.m_fSubtEOn;
+    case SecondEField::E2: return l.m_set.m_fE2;
+    case SecondEField::StepE2: break;
+    }
+    return l.m_fStepE[1];
+}
+
 #define V(expr)                                                                                                        \
     +[](const L& l) -> float {                                                                                         \
         const ParamSet& d = l.m_set;                                                                                   \
@@ -56,8 +67,8 @@ const LineKind kLines[106] = {
     /*8*/ kSpecial, // current switching polarity
     /*9*/ {"Low E (V) = ", V(d.m_fLowE), Form::Value, nullptr},
     /*10*/ {"Final E (V) = ", V(d.m_fFinalE), Form::Value, C(d.m_bFinalE != 0)},
-    /*11*/ {"2nd E (V) = ", V(l.m_fStepE[1]), Form::Value, C(d.m_bSecondChannel != 0 && l.m_iE2Mode == 0)},
-    /*12*/ {"2nd E (V) = ", V(d.m_fE2), Form::Value, C(d.m_bSecondChannel != 0 && l.m_iE2Mode == 0)},
+    /*11*/ {"2nd E (V) = ", V(SecondElectrodeE(l)), Form::Value, C(d.m_bSecondChannel != 0 && l.m_iE2Mode == 0)},
+    /*12*/ {"2nd E (V) = ", V(SecondElectrodeE(l)), Form::Value, C(d.m_bSecondChannel != 0 && l.m_iE2Mode == 0)},
     /*13*/ {"Probe E (V) = ", V(d.m_fProbeE), Form::Value, nullptr},
     /*14*/ {"Probe E On (V) = ", V(d.m_fProbeEOn), Form::Value, nullptr},
     /*15*/ {"Subt. E (V) = ", V(d.m_fSubtE), Form::Value, C(d.m_bElectrodeOn[1] != 0)},
@@ -288,6 +299,17 @@ bool ModelNamed(int model, std::string_view name)
 }
 
 } // namespace
+
+SecondEField SecondElectrodeEField(int32_t technique)
+{
+    switch (technique) {
+    case 18:
+    case 19: return SecondEField::SubtEOn;
+    case 27:
+    case 29: return SecondEField::E2;
+    default: return SecondEField::StepE2;
+    }
+}
 
 bool ListsSecondElectrodeE(int32_t technique) { return SequenceHolds(technique, 11) || SequenceHolds(technique, 12); }
 

@@ -320,7 +320,8 @@ void CListData::WriteChannelResults(int channel)
     const std::vector<SweptSegment> swept = ReversedSweepSegments(*this, 0);
     int firstPass = 0, lastPass = 0;
     if (t == TECH_CV) firstPass = 1, lastPass = swept.empty() ? std::max(1, TruncInt(d.m_fSegments)) : int(swept.size());
-    if (t == TECH_SWV) lastPass = 2;
+    // The forward and reverse passes need the forward and reverse currents.
+    if (t == TECH_SWV) lastPass = m_bSwvForRev ? 2 : 0;
     const int64_t n64 = n;
     Range previous;
     for (int p = firstPass; p <= lastPass; ++p) {

@@ -426,7 +426,12 @@ void ApplyParamLine(CDataFileRec& rec, const ParamRow& row, std::string_view lin
     case To::SegStepE: SetEntry(rec.m_stepE, s < 0 ? -1 : s / 2, value()); break;
     case To::SegStepT: SetEntry(rec.m_stepT, s < 0 ? -1 : s / 2, value()); break;
     case To::SecondE:
-        rec.m_stepE[1] = value();
+        // Where the technique keeps it: its potential list may hold its pulses or steps.
+        switch (SecondElectrodeEField(t)) {
+        case SecondEField::SubtEOn: rec.m_par[kParSubtEOn] = value(); break;
+        case SecondEField::E2: rec.m_par[kParE2] = value(); break;
+        case SecondEField::StepE2: rec.m_stepE[1] = value(); break;
+        }
         rec.m_opt[kOptSecondChannel] = 1;
         rec.m_textImport.secondE = 1;
         break;
@@ -498,6 +503,9 @@ constexpr int kMaxRowNumbers = 5;
 // current and the potential. Rows of one curve carry the auxiliary signal (`aux`) behind it.
 int NumbersPerRow(int32_t t, bool secondChannel, bool aux, int firstRow, int32_t noiseMode)
 {
+    // A.C. voltammetry lists channel 1's total, in-phase and out-of-phase currents with or
+    // without a second channel: its rows are the same.
+    if (secondChannel && IsOneOf(t, {9, 10})) return 4;
     if (secondChannel) return t == TECH_SWV && firstRow >= 5 ? 5 : 3;
     if (t == TECH_ECN && noiseMode == 2) return 3;
     if (t == 18) return firstRow >= 4 ? 4 : 2;
@@ -509,12 +517,27 @@ int NumbersPerRow(int32_t t, bool secondChannel, bool aux, int firstRow, int32_t
 // How many curve blocks a technique's data fill after reading.
 int32_t BlocksAfterReading(int32_t t, bool secondChannel, bool aux, bool fit, int32_t noiseMode)
 {
-    if (IsOneOf(t, {8, 9, 10})) return secondChannel ? 4 : 3;
+    if (t == TECH_SWV) return secondChannel ? 4 : 3;
+    if (IsOneOf(t, {9, 10})) return 3;
     if (t == 18) return 2;
     if (t == TECH_ECN) return noiseMode == 2 ? 2 : 1;
     if (t == 14) return fit ? 4 : 2;
     if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) return 2;
     return secondChannel || aux ? 2 : 1;
+}
+
+// The curves per array of the data set the import makes: the blocks its rows fill, or the
+// curves its options make a data file keep, whichever is more (square wave and A.C.
+// voltammetry of two channels keep six curves, whatever the rows gave). The points of every
+// curve must fit the data length.
+int32_t CurvesOfImportedSet(CDataFileRec& rec, int32_t blocks)
+{
+    // The layout clears option 36 of fitted probe data; the import keeps what it read.
+    const int32_t secondChannel = rec.m_opt[kOptSecondChannel];
+    int32_t perArray = 1;
+    DataPointLayout(rec, perArray);
+    rec.m_opt[kOptSecondChannel] = secondChannel;
+    return std::max(blocks, perArray);
 }
 
 // Where the numbers of data row r go: number k (from 1) to y[at[k] + r], for r below `rows`.
@@ -719,7 +742,8 @@ void CDataFileRec::ParseOwnTextSection()
     }
     const int32_t n = r;
     const bool fit = m_opt[kOptFit] != 0;
-    if (st.refused || int64_t(BlocksAfterReading(t, second, aux, fit, m_hdr[kHdrNoiseMode])) * n > L) {
+    const int32_t curves = CurvesOfImportedSet(*this, BlocksAfterReading(t, second, aux, fit, m_hdr[kHdrNoiseMode]));
+    if (st.refused || int64_t(curves) * n > L) {
         RefuseData(*this);
         return;
     }
@@ -785,18 +809,24 @@ void CDataFileRec::ParseOwnTextSection()
 
     // 6. Curves into consecutive blocks of n points; every source is taken before a block is
     //    written, so no block overwrites a source it has not yet read.
+    //    A source's places are cleared as it is taken: a curve that no row fills holds no
+    //    value of another.
     auto source = [&](int64_t from) {
-        return std::vector<float>(m_pDataY.begin() + std::ptrdiff_t(from),
-                                  m_pDataY.begin() + std::ptrdiff_t(from + points));
+        const auto at = m_pDataY.begin() + std::ptrdiff_t(from);
+        std::vector<float> values(at, at + std::ptrdiff_t(points));
+        std::fill_n(at, points, 0.0f);
+        return values;
     };
     if (IsOneOf(t, {8, 9, 10})) {
-        if (second && want == 5) {
-            // Channel 2's current, and channel 1's forward and reverse currents.
+        // Square wave voltammetry of two channels: channel 2's current, and channel 1's
+        // forward and reverse currents where the rows give them (a listing of the two
+        // channels alone leaves those curves empty).
+        if (t == TECH_SWV && second && want == 5) {
             const std::vector<float> b3 = source(L / 4), b1 = source(L / 2), b2 = source(3 * L / 4);
             FillBlock(*this, 1, points, b1.data());
             FillBlock(*this, 2, points, b2.data());
             FillBlock(*this, 3, points, b3.data());
-        } else if (second) {
+        } else if (t == TECH_SWV && second) {
             FillBlock(*this, 3, points, source(L / 3).data());
         } else {
             const std::vector<float> b1 = source(L / 3), b2 = source(2 * L / 3);

@@ -68,6 +68,8 @@ enum Par : int {
     kParInitPN = 9,
     kParSegments = 10,
     kParTotalPoints = 87, // FT A.C. voltammetry
+    kParE2 = 1,           // the second electrode's potential of the step techniques
+    kParSubtEOn = 71,     // the substrate's "on" potential: E2 of the pulse amperometries
     kParSegmentsCopy = 11,
     kParSampleInterval = 12,
     kParHoldStep = 13, // the time step of the hold currents (extra points)

@@ -1,17 +1,20 @@
-// What the retrieve targets share: the document they retrieve into, made once with arrays of
-// the given length and put back before each input, and the file the retrieve reads.
+// What the retrieve targets share: the document each input retrieves into, made afresh for it
+// with arrays of the given length, and the file the retrieve reads.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
 #include <unistd.h>
 
+#include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace qrx::fuzz {
@@ -39,26 +42,47 @@ inline void UsePrivateProgramBase()
     });
 }
 
-// The document, before each input a window of no technique (a present technique of SWG would
-// turn Retrieve off for every later input), no points and its data saved (no question).
-inline CLbDoc& FreshRetrieveDocument(int32_t dataLength)
-{
-    static platform::ScriptedHost host;
-    static CLbDoc* doc = [dataLength] {
-        UsePrivateProgramBase();
-        host.Install();
+// One input's document, made for that input alone and gone with it: a window of no
+// technique, no points and its data saved (no question), with arrays of `dataLength` points.
+// Nothing of one input (its data, its present set, the technique and the settings a retrieve
+// of it changes) reaches the next: the program-wide values are put back when the input ends.
+class RetrieveInput {
+public:
+    explicit RetrieveInput(int32_t dataLength)
+        : savedLength_(g_nDataLength), savedTechnique_(g_nCurrentTechnique), savedSettings_(g_appSettings)
+    {
+        static platform::ScriptedHost host;
+        static const bool installed = [] {
+            UsePrivateProgramBase();
+            host.Install();
+            return true;
+        }();
+        (void)installed;
+        host.ClearRecords();
         g_nDataLength = dataLength;
-        auto* d = new CLbDoc;
-        if (!d->AllocateDataArrays(size_t(dataLength))) std::abort();
-        return d;
-    }();
-    host.ClearRecords();
-    doc->m_presentParams.m_nTechnique = 0;
-    doc->m_presentParams.m_nPointCount = 0;
-    doc->m_presentParams.m_nExtraPoints = 0;
-    doc->m_bDataSaved = 1;
-    return *doc;
-}
+        doc_ = std::make_unique<CLbDoc>();
+        if (!doc_->AllocateDataArrays(size_t(dataLength))) std::abort();
+        doc_->m_presentParams.m_nTechnique = 0;
+        doc_->m_bDataSaved = 1;
+    }
+    ~RetrieveInput()
+    {
+        doc_.reset();
+        g_nDataLength = savedLength_;
+        g_nCurrentTechnique = savedTechnique_;
+        g_appSettings = savedSettings_;
+    }
+    RetrieveInput(const RetrieveInput&) = delete;
+    RetrieveInput& operator=(const RetrieveInput&) = delete;
+
+    CLbDoc& Doc() { return *doc_; }
+
+private:
+    int32_t savedLength_;
+    int32_t savedTechnique_;
+    CAppSettings savedSettings_;
+    std::unique_ptr<CLbDoc> doc_;
+};
 
 inline void WriteWholeFile(const std::string& path, const void* data, size_t size)
 {

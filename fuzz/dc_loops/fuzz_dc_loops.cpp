@@ -961,6 +961,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The hold currents of chronopotentiometry follow its potentials within the buffers.
         const bool segmentsFollow = loop.technique == TECH_CP || loop.technique == TECH_SISECM;
         if (e.m_nSegmentCount < 0 || (segmentsFollow && e.m_nPointCount + e.m_nSegmentCount > most)) std::abort();
+        // Whatever a loop planned, its points (and the holds behind them) lie in the buffers the
+        // run was given (the probe runs keep theirs apart).
+        const size_t held = std::min(e.BufferSize(kBufX), e.BufferSize(kBufY));
+        if (!imaging && size_t(e.m_nPointCount) + (segmentsFollow ? size_t(e.m_nSegmentCount) : 0) > held)
+            std::abort();
         for (int k = e.m_nPointCount; segmentsFollow && k < e.m_nPointCount + e.m_nSegmentCount; ++k)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
         for (int k = 0; k < e.m_nPointCount; ++k)

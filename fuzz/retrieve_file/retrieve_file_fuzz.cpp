@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the run's retrieve file, as a multi-electrode retrieve file and as
-// a per-channel retrieve file. Whatever they hold, the readers store no more points than the
-// arrays take and leave the file closed.
+// a per-channel retrieve file, each in a document of its own made for the input. Whatever
+// they hold, the readers store no more points than the arrays take and leave the file closed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,22 +27,29 @@ void Check(const qrx::CLbDoc& doc)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    qrx::CLbDoc* doc = &qrx::fuzz::FreshRetrieveDocument(kFuzzDataLength);
-
+    // Each reader reads the bytes into a document of its own, so that what one reader left
+    // plays no part in what the next one does.
+    qrx::fuzz::UsePrivateProgramBase();
     const std::string retrievePath = qrx::platform::RetrievePath();
     const std::string channelPath = qrx::platform::ModuleStem() + "_1.tmp";
-    qrx::fuzz::WriteWholeFile(retrievePath, data, size);
-    doc->OnRetrieve();
-    Check(*doc);
-    doc->m_presentParams.m_nTechnique = 0;
-    doc->m_bDataSaved = 1;
-    doc->RetrieveMultiElectrode();
-    Check(*doc);
+    {
+        qrx::fuzz::RetrieveInput input(kFuzzDataLength);
+        qrx::fuzz::WriteWholeFile(retrievePath, data, size);
+        input.Doc().OnRetrieve();
+        Check(input.Doc());
+    }
+    {
+        qrx::fuzz::RetrieveInput input(kFuzzDataLength);
+        input.Doc().RetrieveMultiElectrode();
+        Check(input.Doc());
+    }
     std::remove(retrievePath.c_str());
-
-    qrx::fuzz::WriteWholeFile(channelPath, data, size);
-    doc->RetrieveChannels();
-    Check(*doc);
+    {
+        qrx::fuzz::RetrieveInput input(kFuzzDataLength);
+        qrx::fuzz::WriteWholeFile(channelPath, data, size);
+        input.Doc().RetrieveChannels();
+        Check(input.Doc());
+    }
     std::remove(channelPath.c_str());
     return 0;
 }

@@ -1,14 +1,18 @@
 // A well-formed run's retrieve file built around the fuzzed words, so that every input reaches
 // the parts a plain mutation of the bytes rarely keeps intact: the run record, the width words
 // that choose the record form, the second interval and the hold currents behind the last
-// record, and the run's parameter block behind everything. Oracle: the retrieve stores no more
-// points than the arrays take and leaves the file closed; a chronopotentiometry run that ended
-// with its holds counted gives every hold back bit for bit, at (q + 1) times the second
-// interval; and a file that says how its records look, once accepted, holds every value it
-// shows: no curve beyond the ones its records have (a second channel or an auxiliary signal
-// of zeros), each value of a curve one of that curve's record values (or, where the run
-// averaged, within their range), no more points than its records, no hold currents read as
-// records.
+// record, and the run's parameter block behind everything. Each input is retrieved into a
+// document made for it alone, and the oracle judges the file by its own words (not by the
+// sketch it was built from, whose words the fuzzed ones may contradict): the retrieve stores
+// no more points than the arrays take and leaves the file closed; an accepted file that
+// counts a parameter block holds that block at its end and no more of it; an accepted
+// chronopotentiometry run that ended with its holds counted gives back bit for bit the words
+// its header counts before the block, at (q + 1) times the second interval; and a file that
+// says how its records look, once accepted, holds every value it shows and shows every value
+// it holds: no curve beyond the ones its records have (a second channel or an auxiliary signal
+// of zeros), no record wider than its curves and its technique's records, each value of a
+// curve one of that curve's record values (or, where the run averaged, within their range), no
+// more points than its records, no hold currents read as records.
 //
 // The input, read front to back (missing bytes read as 0): the technique pick, the run record
 // word, the width flags, the second interval, the number of further header words and each as a
@@ -164,14 +168,74 @@ RetrieveSketch SketchFrom(Input& in)
     return s;
 }
 
-// Whether the run's holds must come back: a chronopotentiometry run that ended, counted its
-// holds and logged records of one current: the header says records of two values kept in a
+[[noreturn]] void Fail(const char* what, long long a = 0, long long b = 0)
+{
+    std::fprintf(stderr, "accepted file: %s (%lld, %lld)\n", what, a, b);
+    std::abort();
+}
+
+// The file as its own words lay it out, read apart from the reader under test: the words
+// behind the header, and the hold currents and the parameter block that the header of a run
+// that ended counts at the file's end (0 for a file of a run that did not end).
+struct FileWords {
+    std::vector<uint32_t> data; // every word behind the header
+    bool runEnded = false;
+    int64_t holdCount = 0;      // word 33
+    int64_t blockEntries = 0;   // word 66
+};
+
+FileWords WordsOfFile(const std::string& bytes, const std::vector<uint32_t>& header)
+{
+    FileWords f;
+    for (size_t at = 4 * size_t(qrx::kRetrieveHeaderWords); at + 4 <= bytes.size(); at += 4) {
+        uint32_t w = 0;
+        for (int k = 0; k < 4; ++k) w |= uint32_t(uint8_t(bytes[at + size_t(k)])) << (8 * k);
+        f.data.push_back(w);
+    }
+    const auto I = [&](int k) { return std::bit_cast<int32_t>(header[size_t(k)]); };
+    f.runEnded = I(qrx::kRetrieveRunRecordWord) == qrx::kRunRecordEnd;
+    if (f.runEnded) {
+        f.holdCount = I(qrx::kRetrieveHoldCountWord);
+        f.blockEntries = I(qrx::kRetrieveParamBlockWord);
+    }
+    return f;
+}
+
+// Whether `key` is an entry of a parameter block as the run writes them: a kind it writes
+// (option words, header words, parameters, step potentials, step times, sweep starts, ends
+// and further values, segment ends, the E2 difference flag) and an index within that field
+// of a data-file record (88 option words, 81 header words, 102 parameters, 20 step
+// potentials, 6 of each step and sweep value, 12 segment ends, one flag).
+bool IsWrittenEntry(uint32_t key)
+{
+    constexpr uint32_t kEntries[] = {0, 88, 81, 102, 20, 6, 6, 6, 6, 12, 1};
+    const uint32_t kind = key >> 16, index = key & 0xFFFF;
+    return kind >= 1 && kind < std::size(kEntries) && index < kEntries[kind];
+}
+
+// A file whose header counts a parameter block holds that block at its end, and no more of
+// it: every counted entry one the run writes, and the pair before it none (else the count
+// reaches into the records, or leaves entries of the block to be read as records). An
+// accepted file that counts its block otherwise is a file the reader should have refused.
+void CheckBlock(const FileWords& f)
+{
+    if (f.blockEntries == 0) return;
+    if (f.blockEntries < 0 || f.blockEntries > qrx::kRetrieveParamBlockMax) Fail("a block count no run writes");
+    const size_t words = 2 * size_t(f.blockEntries);
+    if (words > f.data.size()) Fail("a block beyond the file", f.blockEntries);
+    const size_t first = f.data.size() - words;
+    for (size_t k = first; k < f.data.size(); k += 2)
+        if (!IsWrittenEntry(f.data[k])) Fail("a block entry no run writes", (long long)(k - first) / 2);
+    if (first >= 2 && IsWrittenEntry(f.data[first - 2])) Fail("a block entry before the counted block");
+}
+
+// Whether the run's holds must come back: the file of a chronopotentiometry run that ended
+// counts holds behind records of one current: its header says records of two values kept in a
 // form it names, or, where it does not say, no auxiliary, QCM or current-control signal widens
 // them.
-bool HoldsExpected(const RetrieveSketch& s, const std::vector<uint32_t>& header)
+bool HoldsExpected(int32_t technique, const FileWords& f, const std::vector<uint32_t>& header)
 {
-    if (s.technique != qrx::TECH_CP || s.runRecord != qrx::kRunRecordEnd || s.holdCountGiven || s.holds.empty())
-        return false;
+    if (technique != qrx::TECH_CP || !f.runEnded || f.holdCount <= 0) return false;
     const auto word = [&](int k) { return header[size_t(k)]; };
     if (word(qrx::kRetrieveRecordValuesWord) != 0) {
         const uint32_t kind = word(qrx::kRetrieveRecordKeepWord) & 0xFFu;
@@ -181,61 +245,72 @@ bool HoldsExpected(const RetrieveSketch& s, const std::vector<uint32_t>& header)
     return word(20) == 0 && word(24) == 0 && word(qrx::kRetrieveTwoChannelWord) == 0;
 }
 
-void CheckHolds(const qrx::CLbDoc& doc, const RetrieveSketch& s)
+// The holds of an accepted file come back bit for bit behind its points, as many as the arrays
+// take, at (q + 1) times the second interval: the words the header counts just before the
+// parameter block.
+void CheckHolds(const qrx::CLbDoc& doc, const FileWords& f, const std::vector<uint32_t>& header)
 {
     const qrx::ParamSet& p = doc.m_presentParams;
     const int64_t n = p.m_nPointCount;
     if (n <= 0) return; // no whole record: nothing retrieved
-    const int64_t room = kFuzzDataLength - n;
-    const int64_t want = std::min<int64_t>(int64_t(s.holds.size()), room);
+    const size_t tail = 2 * size_t(std::max<int64_t>(f.blockEntries, 0));
+    if (tail + size_t(f.holdCount) > f.data.size()) Fail("holds beyond the file", f.holdCount);
+    const size_t first = f.data.size() - tail - size_t(f.holdCount);
+    const int64_t want = std::min<int64_t>(f.holdCount, kFuzzDataLength - n);
     if (p.m_nExtraPoints != want) {
         std::fprintf(stderr, "%lld points and %lld holds kept, not %lld\n", (long long)n, (long long)p.m_nExtraPoints,
                      (long long)want);
         std::abort();
     }
+    const float interval = std::bit_cast<float>(header[qrx::kRetrieveSecondIntervalWord]);
     for (int64_t q = 0; q < want; ++q) {
-        const float x = float(q + 1) * s.secondInterval;
+        const float x = float(q + 1) * interval;
         if (std::bit_cast<uint32_t>(doc.m_pXRaw[size_t(n + q)]) != std::bit_cast<uint32_t>(x)) {
             std::fprintf(stderr, "hold %lld: X %.9g, not %.9g\n", (long long)q, double(doc.m_pXRaw[size_t(n + q)]),
                          double(x));
             std::abort();
         }
-        if (std::bit_cast<uint32_t>(doc.m_pYRaw[size_t(n + q)]) != std::bit_cast<uint32_t>(s.holds[size_t(q)]))
-            std::abort();
+        if (std::bit_cast<uint32_t>(doc.m_pYRaw[size_t(n + q)]) != f.data[first + size_t(q)])
+            Fail("a hold that is not the file's", q);
     }
 }
 
-[[noreturn]] void Fail(const char* what, long long a = 0, long long b = 0)
+// The fewest values a record of `technique` holds, X included, with any options: what every
+// loop of the technique logs (the pulse amperometries both or all four pulse currents, the
+// square wave and A.C. voltammetries three currents, electrolysis the charge and the current,
+// impedance two parts, LVDT the distance and V0), else X and one value.
+int NarrowestRecord(int32_t technique)
 {
-    std::fprintf(stderr, "accepted file: %s (%lld, %lld)\n", what, a, b);
-    std::abort();
+    switch (technique) {
+    case qrx::TECH_DPA:
+    case qrx::TECH_BE:
+    case qrx::TECH_IMP:
+    case qrx::TECH_IMPT:
+    case qrx::TECH_IMPE:
+    case qrx::TECH_LVDT: return 3;
+    case qrx::TECH_SWV:
+    case qrx::TECH_ACV:
+    case qrx::TECH_SHACV: return 4;
+    case qrx::TECH_DDPA: return 5;
+    default: return 2;
+    }
 }
 
 // The words of the file that are records, as the file itself lays them out: behind the header
 // (and the segment counts of a step-sweep run), before the hold currents and the parameter
 // block that the header of a run that ended counts. Empty when the file cannot hold what its
 // header counts.
-std::vector<uint32_t> RecordWords(const RetrieveSketch& s, const std::vector<uint32_t>& header)
+std::vector<uint32_t> RecordWords(int32_t technique, const FileWords& f)
 {
-    std::vector<uint32_t> words = s.records;
-    for (float h : s.holds) words.push_back(std::bit_cast<uint32_t>(h));
-    if (s.block)
-        for (const auto& [entry, value] : s.blockEntries) {
-            words.push_back(entry);
-            words.push_back(value);
-        }
-    const size_t prefix = s.technique == qrx::TECH_SSF ? 12 : 0;
-    size_t tail = 0;
-    if (qrx::IsRunRecordEnd(std::bit_cast<int32_t>(header[qrx::kRetrieveRunRecordWord]))) {
-        tail += size_t(std::max(std::bit_cast<int32_t>(header[qrx::kRetrieveHoldCountWord]), 0));
-        tail += 2 * size_t(std::max(std::bit_cast<int32_t>(header[qrx::kRetrieveParamBlockWord]), 0));
-    }
-    if (prefix + tail > words.size()) return {};
-    return std::vector<uint32_t>(words.begin() + std::ptrdiff_t(prefix), words.end() - std::ptrdiff_t(tail));
+    const size_t prefix = technique == qrx::TECH_SSF ? 12 : 0;
+    const size_t tail = size_t(std::max<int64_t>(f.holdCount, 0)) + 2 * size_t(std::max<int64_t>(f.blockEntries, 0));
+    if (prefix + tail > f.data.size()) return {};
+    return std::vector<uint32_t>(f.data.begin() + std::ptrdiff_t(prefix), f.data.end() - std::ptrdiff_t(tail));
 }
 
 // A file that says how its records look holds every value the accepted data show.
-void CheckShownValues(const qrx::CLbDoc& doc, const RetrieveSketch& s, const std::vector<uint32_t>& header)
+void CheckShownValues(const qrx::CLbDoc& doc, int32_t technique, const FileWords& f,
+                      const std::vector<uint32_t>& header)
 {
     const qrx::ParamSet& p = doc.m_presentParams;
     const int64_t n = p.m_nPointCount;
@@ -250,10 +325,11 @@ void CheckShownValues(const qrx::CLbDoc& doc, const RetrieveSketch& s, const std
     if (I(qrx::kRetrieveTwoChannelWord) != 0 && curves < 2) Fail("two channels in records of one curve", width);
     const qrx::DataCurves shown = qrx::CurvesOfDataSet(p);
     if (shown.y > curves || shown.z > 0 || shown.w > 0) Fail("a curve the records do not hold", shown.y, curves);
+    if (curves > std::max(shown.y, NarrowestRecord(technique) - 1)) Fail("values no curve shows", curves, shown.y);
 
     // The records the file holds are the words between the header (and the segment counts)
-    // and the holds (s.holds were written behind them): each point is one of them, or more.
-    const std::vector<uint32_t> words = RecordWords(s, header);
+    // and the holds the header counts: each point is one of them, or more.
+    const std::vector<uint32_t> words = RecordWords(technique, f);
     const size_t records = words.size() / size_t(width);
     if (size_t(n) > records) Fail("more points than records", n, (long long)records);
     const uint32_t negated = uint32_t(I(qrx::kRetrieveRecordKeepWord)) >> qrx::kRetrieveKeepNegatedShift & 0xFFu;
@@ -287,7 +363,8 @@ void CheckShownValues(const qrx::CLbDoc& doc, const RetrieveSketch& s, const std
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    qrx::CLbDoc* doc = &qrx::fuzz::FreshRetrieveDocument(kFuzzDataLength);
+    qrx::fuzz::RetrieveInput input(kFuzzDataLength);
+    qrx::CLbDoc* doc = &input.Doc();
 
     Input in(data, size);
     const RetrieveSketch sketch = SketchFrom(in);
@@ -296,11 +373,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes = BuildRetrieveFile(sketch, header);
     qrx::fuzz::WriteWholeFile(path, bytes.data(), bytes.size());
     doc->OnRetrieve();
+    std::remove(path.c_str());
+    // Everything below is judged on the file's own words, not on the sketch it was built from.
     const int32_t n = doc->m_presentParams.m_nPointCount;
     if (doc->m_retrieveFile || n < 0 || n > kFuzzDataLength) std::abort();
     if (n + int64_t(doc->m_presentParams.m_nExtraPoints) > kFuzzDataLength) std::abort();
-    if (HoldsExpected(sketch, header)) CheckHolds(*doc, sketch);
-    CheckShownValues(*doc, sketch, header);
-    std::remove(path.c_str());
+    if (n == 0) return 0; // refused, or no whole record: nothing shown to judge
+    const int32_t technique = std::bit_cast<int32_t>(header[7]);
+    const FileWords words = WordsOfFile(bytes, header);
+    CheckBlock(words);
+    if (HoldsExpected(technique, words, header)) CheckHolds(*doc, words, header);
+    CheckShownValues(*doc, technique, words, header);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <sys/stat.h>
@@ -354,9 +355,65 @@ size_t HoldCount(const std::array<uint32_t, kRetrieveHeaderWords>& header)
     return platform::TruncOr<size_t>(double(std::bit_cast<int32_t>(header[kRetrieveHoldCountWord])), 0, 0, SIZE_MAX);
 }
 
+// Where entry `key` (kind << 16 | index) of a parameter block goes: the field of the present
+// set and the entry of it. False for an entry the run never writes: a kind this program does
+// not write, or an index past the entries of its field (the run writes every entry of a
+// data-file record, and no other). The one bound of every entry a block stores.
+struct BlockEntry {
+    RetrieveTarget target = RetrieveTarget::None;
+    bool segmentEnd = false; // m_nPartEnd[index], which the header has no slot for
+    int16_t index = 0;
+};
+
+template <auto Field>
+constexpr size_t kEntriesOf = std::extent_v<std::remove_reference_t<decltype(ParamSet{}.*Field)>>;
+
+// Each kind a run writes: the field it goes to and the entries the field has.
+struct BlockKind {
+    uint32_t kind;
+    RetrieveTarget target;
+    size_t entries;
+};
+constexpr BlockKind kBlockKinds[] = {
+    {kRetrieveParamOpt, RetrieveTarget::Opt, size_t(kDataOptCount)},
+    {kRetrieveParamHdr, RetrieveTarget::Hdr, size_t(kDataHdrCount)},
+    {kRetrieveParamPar, RetrieveTarget::Par, size_t(kDataParCount)},
+    {kRetrieveParamStepE, RetrieveTarget::StepE, kEntriesOf<&ParamSet::m_fStepE>},
+    {kRetrieveParamStepT, RetrieveTarget::StepT, kEntriesOf<&ParamSet::m_fStepT>},
+    {kRetrieveParamSweepFrom, RetrieveTarget::SweepFrom, kEntriesOf<&ParamSet::m_fSegInitE>},
+    {kRetrieveParamSweepTo, RetrieveTarget::SweepTo, kEntriesOf<&ParamSet::m_fSegFinalE>},
+    {kRetrieveParamSweepAux, RetrieveTarget::SweepAux, kEntriesOf<&ParamSet::m_fSegScanRate>},
+    {kRetrieveParamSegEnd, RetrieveTarget::None, kEntriesOf<&ParamSet::m_nPartEnd>},
+    {kRetrieveParamE2Diff, RetrieveTarget::E2DiffScan, 1},
+};
+
+bool BlockEntryOf(uint32_t key, BlockEntry& entry)
+{
+    const uint32_t kind = key >> kRetrieveParamKindShift;
+    const uint32_t index = key & kRetrieveParamIndexMask;
+    for (const BlockKind& k : kBlockKinds) {
+        if (k.kind != kind) continue;
+        if (index >= k.entries) return false;
+        entry.target = k.target;
+        entry.segmentEnd = kind == kRetrieveParamSegEnd;
+        entry.index = int16_t(index);
+        return true;
+    }
+    return false;
+}
+
+bool IsBlockEntry(uint32_t key)
+{
+    BlockEntry entry;
+    return BlockEntryOf(key, entry);
+}
+
 // The run's parameter block at the end of the file, as the header of a run that ended counts
-// its entries (two words each); the file stays where it was. False when the count is none the
-// run can have written or the file does not hold that many words: the file contradicts itself.
+// its entries (two words each); the file stays where it was. False when the count is not the
+// block that follows: a count none the run can have written, more words than the file holds,
+// an entry the run never writes (the count reaches back into the records), or an entry just
+// before the block (the count leaves the block's first entries to be read as records). The
+// file then contradicts itself.
 bool ReadParamBlock(CLbDoc& doc, const std::array<uint32_t, kRetrieveHeaderWords>& header,
                     std::vector<uint32_t>& block)
 {
@@ -368,13 +425,20 @@ bool ReadParamBlock(CLbDoc& doc, const std::array<uint32_t, kRetrieveHeaderWords
     std::FILE* f = doc.m_retrieveFile;
     const long here = std::ftell(f);
     const size_t words = 2 * size_t(entries);
-    if (here < 0 || size_t(BytesLeft(f) / 4) < words) return false;
-    bool whole = std::fseek(f, -long(4 * words), SEEK_END) == 0;
-    block.resize(words);
-    for (size_t k = 0; whole && k < words; ++k) whole = ReadWord(doc, block[k]);
+    const size_t left = size_t(BytesLeft(f) / 4);
+    if (here < 0 || left < words) return false;
+    // The pair before the block, where the data before it hold one.
+    const size_t before = left >= words + 2 ? 2 : 0;
+    bool whole = std::fseek(f, -long(4 * (words + before)), SEEK_END) == 0;
+    std::vector<uint32_t> read(words + before);
+    for (size_t k = 0; whole && k < read.size(); ++k) whole = ReadWord(doc, read[k]);
     whole = std::fseek(f, here, SEEK_SET) == 0 && whole;
-    if (!whole) block.clear();
-    return whole;
+    if (!whole) return false;
+    if (before > 0 && IsBlockEntry(read[0])) return false;
+    for (size_t k = before; k < read.size(); k += 2)
+        if (!IsBlockEntry(read[k])) return false;
+    block.assign(read.begin() + std::ptrdiff_t(before), read.end());
+    return true;
 }
 
 // Whether entry (`kind`, `index`) of a parameter block goes into the present set: the
@@ -402,27 +466,12 @@ bool TakesBlockEntry(uint32_t kind, uint32_t index)
 void StoreParamBlock(ParamSet& p, const std::vector<uint32_t>& block)
 {
     for (size_t k = 0; k + 1 < block.size(); k += 2) {
-        const uint32_t kind = block[k] >> kRetrieveParamKindShift;
-        const uint32_t index = block[k] & kRetrieveParamIndexMask;
+        BlockEntry entry;
+        if (!BlockEntryOf(block[k], entry)) continue;
+        if (!TakesBlockEntry(block[k] >> kRetrieveParamKindShift, uint32_t(entry.index))) continue;
         const uint32_t value = block[k + 1];
-        if (index > 0x7FFF || !TakesBlockEntry(kind, index)) continue;
-        RetrieveTarget target = RetrieveTarget::None;
-        switch (kind) {
-        case kRetrieveParamOpt: target = RetrieveTarget::Opt; break;
-        case kRetrieveParamHdr: target = RetrieveTarget::Hdr; break;
-        case kRetrieveParamPar: target = RetrieveTarget::Par; break;
-        case kRetrieveParamStepE: target = RetrieveTarget::StepE; break;
-        case kRetrieveParamStepT: target = RetrieveTarget::StepT; break;
-        case kRetrieveParamSweepFrom: target = RetrieveTarget::SweepFrom; break;
-        case kRetrieveParamSweepTo: target = RetrieveTarget::SweepTo; break;
-        case kRetrieveParamSweepAux: target = RetrieveTarget::SweepAux; break;
-        case kRetrieveParamE2Diff: target = RetrieveTarget::E2DiffScan; break;
-        case kRetrieveParamSegEnd:
-            if (index < std::size(p.m_nPartEnd)) p.m_nPartEnd[index] = std::bit_cast<int32_t>(value);
-            continue;
-        default: continue; // a kind this program does not write
-        }
-        StoreRetrieveSlot(p, RetrieveSlot{target, int16_t(index)}, value);
+        if (entry.segmentEnd) p.m_nPartEnd[entry.index] = std::bit_cast<int32_t>(value);
+        else StoreRetrieveSlot(p, RetrieveSlot{entry.target, entry.index}, value);
     }
 }
 
@@ -508,6 +557,11 @@ void RestoreParameters(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWo
         StoreRetrieveSlot(p, slots[k], header[k]);
     }
     p.m_bSecondChannel = form.secondCurve;
+    // The curves the pulse amperometry data show follow the file alone, as the run sets them
+    // (not what the data before had): the second current of two channels; the four currents
+    // of the double differential run only where its parameters say so.
+    p.m_bDpaDual = p.m_nTechnique == TECH_DPA ? p.m_bSecondChannel : 0;
+    p.m_bDdpaFull = 0;
     RestoreRunRecord(p, header);
     if (form.described) RestoreRunModes(p, header);
     StoreParamBlock(p, block);
@@ -516,8 +570,12 @@ void RestoreParameters(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWo
 // Why a file cannot be the record of a run: its layout words contradict each other, the
 // technique or the records, so that what it would show is not all in it (a second channel
 // or an auxiliary signal in records without a place for it, hold currents behind records of
-// another width or beyond the file). False when the file holds together; `block` is its
-// parameter block.
+// another width or beyond the file), or its records hold values that no curve of the data it
+// makes shows and no loop of its technique logs (a width word beyond the records, which
+// would read one record's potential as the next one's current). False when the file holds
+// together; `block` is its parameter block. The file is judged on the data set it makes by
+// itself, a new experiment of its technique with the file's words, whatever the window held
+// before: one file gets one answer in every window.
 bool LayoutContradicts(CLbDoc& doc, TechniqueId technique, const std::array<uint32_t, kRetrieveHeaderWords>& header,
                        const RetrieveRecordForm& form, const std::vector<uint32_t>& block)
 {
@@ -528,17 +586,15 @@ bool LayoutContradicts(CLbDoc& doc, TechniqueId technique, const std::array<uint
         const size_t left = size_t(BytesLeft(doc.m_retrieveFile) / 4);
         if (left < block.size() || left - block.size() < holds) return true;
     }
-    // The signals the data would show, each a curve the records must hold: the present set
-    // as a new experiment of the technique leaves the words the layout reads (the options it
-    // keeps, the first electrode on and no other, no QCM resistance), with the file's words.
-    ParamSet shown = doc.m_presentParams;
-    shown.m_nTechnique = technique;
-    std::fill(std::begin(shown.m_bElectrodeOn), std::end(shown.m_bElectrodeOn), 0);
-    shown.m_bElectrodeOn[0] = 1;
-    shown.m_bQcmResistance = 0;
-    RestoreParameters(shown, header, form, block);
-    const DataCurves c = CurvesOfDataSet(shown);
-    return c.y > std::max(curves, 0) || c.z > 0 || c.w > 0;
+    // The layout words a new experiment leaves (the first electrode on and no other, no
+    // processing, no second channel, auxiliary or QCM signal), then the file's.
+    ParamSet made;
+    made.m_nTechnique = technique;
+    made.m_bElectrodeOn[0] = 1;
+    RestoreParameters(made, header, form, block);
+    const DataCurves c = CurvesOfDataSet(made);
+    if (c.y > std::max(curves, 0) || c.z > 0 || c.w > 0) return true;
+    return curves > std::max(c.y, RetrieveNarrowestRecord(technique) - 1);
 }
 
 // The last run's data from the retrieve file. File > Retrieve is `askedFor`; a new document

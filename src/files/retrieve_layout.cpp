@@ -323,6 +323,12 @@ RetrieveRecordForm RetrieveRecordFormFor(TechniqueId technique, const uint32_t* 
     return form;
 }
 
+int RetrieveNarrowestRecord(TechniqueId technique)
+{
+    const FormRow* row = FindRow(technique);
+    return row ? row->narrow : 2;
+}
+
 RetrieveRecordForm MultiElectrodeFormFor(TechniqueId technique)
 {
     RetrieveRecordForm form;

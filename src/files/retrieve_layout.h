@@ -92,6 +92,11 @@ struct RetrieveRecordForm {
 // channel flags.
 RetrieveRecordForm RetrieveRecordFormFor(TechniqueId technique, const uint32_t* header);
 
+// The fewest 4-byte values a record of `technique` holds, X included, whatever the run's
+// options: the values every loop of the technique logs (2 where the table has no row). A
+// record wider than this and than the curves its data show holds values no loop logs.
+int RetrieveNarrowestRecord(TechniqueId technique);
+
 // The record form of one electrode in a multi-electrode file: `values` is the signal values
 // per electrode (1, 2 or 3), besides the one X of the record.
 RetrieveRecordForm MultiElectrodeFormFor(TechniqueId technique);

@@ -322,7 +322,11 @@ DispatchChoice ChooseRunLoop(const CRunEngine& e, const TwoChannelFlags& flags)
         c.stepCodes = (row.flags & kStep) != 0;
         c.chargeScale = (row.flags & kCharge) != 0;
         c.rotatorAfter = (row.flags & kRotator) != 0;
-        c.auxSignal = RecordOfLoop(row.loop).auxSignal;
+        // The two-signal sweep logs a second channel, and chronopotentiometry under current
+        // control the current, in the auxiliary signal's place.
+        const bool secondInItsPlace = (row.loop == L::CvDual && flags.secondChannel) ||
+                                      (row.loop == L::CpDual && e.m_bTwoChannel);
+        c.auxSignal = RecordOfLoop(row.loop).auxSignal && !secondInItsPlace;
         break;
     }
     return c;

@@ -97,12 +97,12 @@ TEST_F(ReaderNumbers, BinFloatParametersThatBecomeIntegers)
         imp.par[38] = h.value;
         for (size_t i = 0; i < freq.size(); ++i)
             for (float v : {freq[i], freq[i], 100.0f + float(i), -float(i)}) imp.points.push_back(v);
-        ASSERT_TRUE(doc_.OnOpenDocument(WriteScratch("imp.bin", imp.Build()))) << h.name;
-        EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 21);
-        EXPECT_EQ(doc_.m_presentParams.m_fImpValue, 10.0f);
-        EXPECT_EQ(doc_.m_presentParams.m_fLowFreq, 1.0f);
-        EXPECT_EQ(doc_.m_presentParams.m_fHighFreq, freq.front());
-        EXPECT_EQ(doc_.m_pYRaw[20], 120.0f);
+        ASSERT_TRUE(doc_->OnOpenDocument(WriteScratch("imp.bin", imp.Build()))) << h.name;
+        EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 21);
+        EXPECT_EQ(doc_->m_presentParams.m_fImpValue, 10.0f);
+        EXPECT_EQ(doc_->m_presentParams.m_fLowFreq, 1.0f);
+        EXPECT_EQ(doc_->m_presentParams.m_fHighFreq, freq.front());
+        EXPECT_EQ(doc_->m_pYRaw[20], 120.0f);
 
         // The segments of a version-1 CV file become its last segment (header word 18).
         OldVersionBin cv;
@@ -154,9 +154,9 @@ TEST_F(ReaderNumbers, RetrieveHoldCountsBeyondTheFileReadAsRecords)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host_.ClearRecords();
-        doc_.m_presentParams.m_nPointCount = 0;
-        doc_.m_presentParams.m_nExtraPoints = 0;
-        doc_.m_bDataSaved = 1;
+        doc_->m_presentParams.m_nPointCount = 0;
+        doc_->m_presentParams.m_nExtraPoints = 0;
+        doc_->m_bDataSaved = 1;
         WordFile f;
         f.Header(TECH_CP, {{kRetrieveRunRecordWord, uint32_t(kRunRecordEnd)},
                            {kRetrieveHoldCountWord, uint32_t(c.count)},
@@ -164,12 +164,12 @@ TEST_F(ReaderNumbers, RetrieveHoldCountsBeyondTheFileReadAsRecords)
         for (int k = 1; k <= 3; ++k) f.F(0.1f * float(k)).F(1e-6f * float(k));
         f.F(-5e-6f).F(6e-6f);
         RetrieveFrom(f);
-        EXPECT_EQ(doc_.m_presentParams.m_nPointCount, c.points);
-        EXPECT_EQ(doc_.m_presentParams.m_nExtraPoints, c.holds);
+        EXPECT_EQ(doc_->m_presentParams.m_nPointCount, c.points);
+        EXPECT_EQ(doc_->m_presentParams.m_nExtraPoints, c.holds);
         EXPECT_EQ(Boxes().size(), c.points == 0 ? 1u : 0u);
         if (c.holds == 2) {
-            EXPECT_EQ(doc_.m_pXRaw[4], 0.5f);
-            EXPECT_EQ(doc_.m_pYRaw[4], 6e-6f);
+            EXPECT_EQ(doc_->m_pXRaw[4], 0.5f);
+            EXPECT_EQ(doc_->m_pYRaw[4], 6e-6f);
         }
     }
 }
@@ -180,24 +180,24 @@ TEST_F(ReaderNumbers, RetrieveFloatWordsThatBecomeIntegers)
     for (const Hostile& h : kHostile) {
         SCOPED_TRACE(h.name);
         // The segment count of a CV run (header word 76) becomes the last segment.
-        doc_.m_bDataSaved = 1;
+        doc_->m_bDataSaved = 1;
         WordFile cv;
         cv.Header(TECH_CV, {{76, FloatWord(h.value)}, {77, FloatWord(0.001f)}});
         for (int k = 0; k < 5; ++k) cv.F(0.001f * float(k)).F(1e-6f);
         RetrieveFrom(cv);
-        EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 5);
-        EXPECT_EQ(doc_.m_presentParams.m_nLastSegment, Saturated(h.value));
+        EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 5);
+        EXPECT_EQ(doc_->m_presentParams.m_nLastSegment, Saturated(h.value));
 
         // Points per decade of a multi-electrode impedance run (header word 106): the decade of
         // its frequencies takes its place.
-        doc_.m_bDataSaved = 1;
+        doc_->m_bDataSaved = 1;
         WordFile imp;
         imp.Header(TECH_IMP, {{23, 1}, {106, FloatWord(h.value)}}, 185);
         for (float v : freq) imp.F(v).F(50.0f);
         imp.WriteTo(platform::RetrievePath());
-        doc_.RetrieveMultiElectrode();
-        EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 21);
-        EXPECT_EQ(doc_.m_presentParams.m_fImpValue, 10.0f);
+        doc_->RetrieveMultiElectrode();
+        EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 21);
+        EXPECT_EQ(doc_->m_presentParams.m_fImpValue, 10.0f);
     }
 }
 
@@ -211,9 +211,9 @@ TEST_F(ReaderNumbers, RetrieveFoundByTheFuzzerWithItsPointsPerDecade)
     for (int k = 185; k < 227; ++k) f.I(0);
     f.I(16256);
     f.WriteTo(platform::RetrievePath());
-    doc_.RetrieveMultiElectrode();
-    EXPECT_GT(doc_.m_presentParams.m_nPointCount, 0);
-    EXPECT_EQ(std::bit_cast<uint32_t>(doc_.m_presentParams.m_fImpValue), 0xEEEEEEEEu);
+    doc_->RetrieveMultiElectrode();
+    EXPECT_GT(doc_->m_presentParams.m_nPointCount, 0);
+    EXPECT_EQ(std::bit_cast<uint32_t>(doc_->m_presentParams.m_fImpValue), 0xEEEEEEEEu);
 }
 
 TEST_F(ReaderNumbers, TextImportAfterAFileOfHostilePointsPerDecade)
@@ -222,18 +222,18 @@ TEST_F(ReaderNumbers, TextImportAfterAFileOfHostilePointsPerDecade)
     // points per decade come from its frequencies, whatever the window showed before.
     for (const Hostile& h : kHostile) {
         SCOPED_TRACE(h.name);
-        doc_.m_presentParams.m_fImpValue = h.value;
-        doc_.m_displayedParams.m_fImpValue = h.value;
-        doc_.m_bDataSaved = 1;
+        doc_->m_presentParams.m_fImpValue = h.value;
+        doc_->m_displayedParams.m_fImpValue = h.value;
+        doc_->m_bDataSaved = 1;
         const std::string path = WriteScratch("imp.txt", "Date: 07 Mar 95\r\nTime: 09:05:02\r\nLabel: run\r\n"
                                                          "AC Impedance\r\nfree\r\nfree\r\n"
                                                          "High Frequency (Hz) = 1000\r\n\r\nComments\r\n##\r\n"
                                                          "1000, 10, -1\r\n100, 20, -2\r\n10, 30, -3\r\n");
-        ASSERT_TRUE(doc_.OnOpenDocument(path));
-        EXPECT_EQ(doc_.m_presentParams.m_nTechnique, TECH_IMP);
-        EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 3);
-        EXPECT_EQ(doc_.m_presentParams.m_fImpValue, 1.0f);
-        EXPECT_EQ(doc_.m_presentParams.m_fLowFreq, 10.0f);
+        ASSERT_TRUE(doc_->OnOpenDocument(path));
+        EXPECT_EQ(doc_->m_presentParams.m_nTechnique, TECH_IMP);
+        EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 3);
+        EXPECT_EQ(doc_->m_presentParams.m_fImpValue, 1.0f);
+        EXPECT_EQ(doc_->m_presentParams.m_fLowFreq, 10.0f);
     }
 }
 

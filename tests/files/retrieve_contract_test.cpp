@@ -53,7 +53,7 @@ TEST_F(RetrieveContract, EveryRecordFormComesBackAsWritten)
     constexpr int kRecords = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc_.m_bDataSaved = 1;
+        FreshDocument();
         {
             CRunEngine engine;
             engine.m_nTechnique = c.technique;
@@ -73,8 +73,8 @@ TEST_F(RetrieveContract, EveryRecordFormComesBackAsWritten)
             }
             engine.CloseRetrieveFile();
         }
-        doc_.OnRetrieve();
-        const ParamSet& p = doc_.m_presentParams;
+        doc_->OnRetrieve();
+        const ParamSet& p = doc_->m_presentParams;
         ASSERT_EQ(p.m_nPointCount, kRecords);
         EXPECT_EQ(p.m_nTechnique, c.technique);
         EXPECT_EQ(p.m_fInitE, -0.125f);
@@ -83,8 +83,8 @@ TEST_F(RetrieveContract, EveryRecordFormComesBackAsWritten)
         EXPECT_EQ(p.m_nRunSecond, 30);
         for (int v = 0; v < c.curves; ++v)
             for (int i : {0, kRecords - 1}) {
-                EXPECT_EQ(doc_.m_pXRaw[size_t(v * kRecords + i)], float(i + 1)) << "curve " << v;
-                EXPECT_EQ(doc_.m_pYRaw[size_t(v * kRecords + i)],
+                EXPECT_EQ(doc_->m_pXRaw[size_t(v * kRecords + i)], float(i + 1)) << "curve " << v;
+                EXPECT_EQ(doc_->m_pYRaw[size_t(v * kRecords + i)],
                           (v == 0 ? c.sign : 1.0f) * (float((v + 1) * (i + 1)) + 0.5f))
                     << "curve " << v;
             }
@@ -92,8 +92,8 @@ TEST_F(RetrieveContract, EveryRecordFormComesBackAsWritten)
             EXPECT_EQ(p.m_nPartEnd[0], 4);
             EXPECT_EQ(p.m_nPartEnd[1], 10);
         }
+        EXPECT_TRUE(host_.MessageBoxes().empty());
     }
-    EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
 TEST_F(RetrieveContract, TheFurtherRunOptionsParametersAndHoldTimesComeBack)
@@ -115,8 +115,8 @@ TEST_F(RetrieveContract, TheFurtherRunOptionsParametersAndHoldTimesComeBack)
         }
         engine.CloseRetrieveFile();
     }
-    doc_.OnRetrieve();
-    const ParamSet& p = doc_.m_presentParams;
+    doc_->OnRetrieve();
+    const ParamSet& p = doc_->m_presentParams;
     ASSERT_EQ(p.m_nPointCount, 4);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(p.m_nReservedD[k], 51 + k); // run options 58..61
     EXPECT_EQ(p.m_fReservedG, 1.25f);                                 // parameter 88

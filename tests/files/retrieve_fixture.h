@@ -1,5 +1,6 @@
-// Shared pieces of the retrieve tests: a document with arrays of 256 K points, the scripted
-// host, and builders of retrieve files made from the byte layouts.
+// Shared pieces of the retrieve tests: a document with arrays of 256 K points (made afresh
+// for each case of a table), the scripted host, and builders of retrieve files made from the
+// byte layouts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "document/app_settings.h"
@@ -75,7 +77,16 @@ protected:
         g_bCircuitEditorMode = 0;
         std::filesystem::remove(platform::RetrievePath());
         for (int c = 1; c <= 8; ++c) std::filesystem::remove(ChannelPath(c));
-        ASSERT_TRUE(doc_.AllocateDataArrays(size_t(kTestLength)));
+        FreshDocument();
+    }
+    // A new window for the next case of a table: a document of no technique, no points and
+    // its data saved, made afresh, so that nothing a case before left in the document (its
+    // data, its present set) plays a part in this one; the boxes shown so far are forgotten.
+    void FreshDocument()
+    {
+        host_.ClearRecords();
+        doc_ = std::make_unique<CLbDoc>();
+        ASSERT_TRUE(doc_->AllocateDataArrays(size_t(kTestLength)));
     }
     void TearDown() override
     {
@@ -89,7 +100,7 @@ protected:
     void RetrieveFrom(const WordFile& f)
     {
         f.WriteTo(platform::RetrievePath());
-        doc_.OnRetrieve();
+        doc_->OnRetrieve();
     }
     // Texts of the boxes shown so far.
     std::vector<std::string> Boxes() const
@@ -100,7 +111,7 @@ protected:
     }
 
     platform::ScriptedHost host_;
-    CLbDoc doc_;
+    std::unique_ptr<CLbDoc> doc_;
     int32_t savedLength_ = 0;
     CAppSettings savedSettings_;
 };

@@ -55,18 +55,18 @@ TEST_F(MultiRetrieve, InterleavedElectrodesOneAndThreeAverageIntoTheirArrays)
     f.Header(TECH_IT, {{23, 1}, {25, 1}, {65, 0}, {76, FloatWord(-0.4f)}}, kMultiHeader);
     for (int32_t k = 1; k <= N + 2; ++k) f.F(float(k)).F(float(2 * k)).F(float(-k));
     f.WriteTo(platform::RetrievePath());
-    doc_.RetrieveMultiElectrode();
-    ASSERT_EQ(doc_.m_presentParams.m_nPointCount, N / 2 + 1);
-    const ZeroedFloatArray& e3 = doc_.m_channels[2].m_pY;
+    doc_->RetrieveMultiElectrode();
+    ASSERT_EQ(doc_->m_presentParams.m_nPointCount, N / 2 + 1);
+    const ZeroedFloatArray& e3 = doc_->m_channels[2].m_pY;
     for (int32_t j : {0, 9, N / 2 - 1}) {
-        EXPECT_EQ(doc_.m_pXRaw[size_t(j)], float(2 * j + 2));
-        EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 3)); // mean of 2(2j+1), 2(2j+2)
+        EXPECT_EQ(doc_->m_pXRaw[size_t(j)], float(2 * j + 2));
+        EXPECT_EQ(doc_->m_pYRaw[size_t(j)], float(4 * j + 3)); // mean of 2(2j+1), 2(2j+2)
         EXPECT_EQ(e3[size_t(j)], -float(4 * j + 3) / 2);      // mean of -(2j+1), -(2j+2)
     }
-    EXPECT_EQ(doc_.m_pXRaw[N / 2], float(N + 2));
-    EXPECT_EQ(doc_.m_presentParams.m_fInitE, -0.4f);
-    EXPECT_EQ(doc_.m_presentParams.m_bElectrodeOn[2], 1);
-    EXPECT_EQ(doc_.m_strTitleText, "Retrieved Data Unsaved");
+    EXPECT_EQ(doc_->m_pXRaw[N / 2], float(N + 2));
+    EXPECT_EQ(doc_->m_presentParams.m_fInitE, -0.4f);
+    EXPECT_EQ(doc_->m_presentParams.m_bElectrodeOn[2], 1);
+    EXPECT_EQ(doc_->m_strTitleText, "Retrieved Data Unsaved");
     EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
@@ -81,14 +81,14 @@ TEST_F(MultiRetrieve, ThreeValueElectrodesArePackedIntoBlocksEach)
             for (int v = 1; v <= 3; ++v) f.F(float(100 * e + 10 * v + k));
     }
     f.WriteTo(platform::RetrievePath());
-    doc_.RetrieveMultiElectrode();
-    ASSERT_EQ(doc_.m_presentParams.m_nPointCount, 4);
-    const float* arrays[2] = {doc_.m_pYRaw.data(), doc_.m_channels[1].m_pY.data()};
+    doc_->RetrieveMultiElectrode();
+    ASSERT_EQ(doc_->m_presentParams.m_nPointCount, 4);
+    const float* arrays[2] = {doc_->m_pYRaw.data(), doc_->m_channels[1].m_pY.data()};
     for (int e = 1; e <= 2; ++e)
         for (int v = 1; v <= 3; ++v)
             for (int i = 0; i < 4; ++i) {
                 EXPECT_EQ(arrays[e - 1][(v - 1) * 4 + i], float(100 * e + 10 * v + i + 1));
-                EXPECT_EQ(doc_.m_pXRaw[size_t((v - 1) * 4 + i)], float(i + 1));
+                EXPECT_EQ(doc_->m_pXRaw[size_t((v - 1) * 4 + i)], float(i + 1));
             }
 }
 
@@ -102,12 +102,12 @@ TEST_F(MultiRetrieve, AZeroRecordEndsEachElectrodeBlockAndTheFirstSetsTheCount)
     for (int32_t k = 1; k <= 8; ++k) f.F(float(k)).F(float(-10 * k));
     f.F(0.0f).F(0.0f);
     f.WriteTo(platform::RetrievePath());
-    doc_.RetrieveMultiElectrode();
-    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 5);
-    EXPECT_EQ(doc_.m_presentParams.m_bSequential, 1);
-    EXPECT_EQ(doc_.m_pYRaw[4], 50.0f);
-    EXPECT_EQ(doc_.m_pYRaw[5], 0.0f);
-    EXPECT_EQ(doc_.m_channels[1].m_pY[7], -80.0f);
+    doc_->RetrieveMultiElectrode();
+    EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 5);
+    EXPECT_EQ(doc_->m_presentParams.m_bSequential, 1);
+    EXPECT_EQ(doc_->m_pYRaw[4], 50.0f);
+    EXPECT_EQ(doc_->m_pYRaw[5], 0.0f);
+    EXPECT_EQ(doc_->m_channels[1].m_pY[7], -80.0f);
 }
 
 TEST_F(MultiRetrieve, AFullFixedBlockIsPassedOverToItsZeroRecord)
@@ -121,12 +121,12 @@ TEST_F(MultiRetrieve, AFullFixedBlockIsPassedOverToItsZeroRecord)
     f.F(0.0f).F(0.0f).F(0.0f).F(0.0f);
     for (int32_t k = 1; k <= 3; ++k) f.F(float(k)).F(float(10 + k)).F(float(20 + k)).F(float(30 + k));
     f.WriteTo(platform::RetrievePath());
-    doc_.RetrieveMultiElectrode();
-    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, capacity);
-    const ZeroedFloatArray& e2 = doc_.m_channels[1].m_pY;
+    doc_->RetrieveMultiElectrode();
+    EXPECT_EQ(doc_->m_presentParams.m_nPointCount, capacity);
+    const ZeroedFloatArray& e2 = doc_->m_channels[1].m_pY;
     for (int v = 0; v < 3; ++v)
         for (int i = 0; i < 3; ++i) EXPECT_EQ(e2[size_t(3 * v + i)], float(10 * (v + 1) + i + 1));
-    EXPECT_EQ(doc_.m_pYRaw[size_t(2 * capacity + capacity - 1)], 3.0f);
+    EXPECT_EQ(doc_->m_pYRaw[size_t(2 * capacity + capacity - 1)], 3.0f);
 }
 
 TEST_F(MultiRetrieve, AMultiElectrodeFileWithoutPointsIsError29)
@@ -134,21 +134,21 @@ TEST_F(MultiRetrieve, AMultiElectrodeFileWithoutPointsIsError29)
     WordFile f;
     f.Header(TECH_IT, {{23, 1}}, kMultiHeader);
     f.WriteTo(platform::RetrievePath());
-    doc_.RetrieveMultiElectrode();
+    doc_->RetrieveMultiElectrode();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"No experimental data retrieved."});
-    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 0);
+    EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 0);
 }
 
 using ChannelRetrieve = RetrieveTest;
 
 TEST_F(ChannelRetrieve, OnlyChannelTwoFileFillsChannelTwoAndChannelOneIsShown)
 {
-    doc_.m_channels[0].m_pX[0] = 77.0f;
-    doc_.m_channels[0].m_nPointCount = 3;
-    doc_.m_channels[0].m_nTechnique = TECH_CV;
+    doc_->m_channels[0].m_pX[0] = 77.0f;
+    doc_->m_channels[0].m_nPointCount = 3;
+    doc_->m_channels[0].m_nTechnique = TECH_CV;
     ChannelFile(0, "", TECH_IT, 0.1f, 7).WriteTo(ChannelPath(2));
-    doc_.RetrieveChannels();
-    const ChannelSlot& s = doc_.m_channels[1];
+    doc_->RetrieveChannels();
+    const ChannelSlot& s = doc_->m_channels[1];
     EXPECT_EQ(s.m_nTechnique, TECH_IT);
     EXPECT_EQ(s.m_nPointCount, 7);
     EXPECT_EQ(s.m_nSensIndex, 6);
@@ -167,12 +167,12 @@ TEST_F(ChannelRetrieve, OnlyChannelTwoFileFillsChannelTwoAndChannelOneIsShown)
     EXPECT_FALSE(s.m_strTechAbbrev.empty());
     EXPECT_EQ(s.m_pX[6], 7.0f);
     EXPECT_EQ(s.m_pY[6], 14.0f);
-    EXPECT_EQ(doc_.m_presentParams.m_nRomVersion, 31);
-    EXPECT_EQ(doc_.m_presentParams.m_bSourceExperiment, 1);
+    EXPECT_EQ(doc_->m_presentParams.m_nRomVersion, 31);
+    EXPECT_EQ(doc_->m_presentParams.m_bSourceExperiment, 1);
     // Channel 1, as it was, is the present data.
     EXPECT_EQ(g_nCurrentChannel, 1);
-    EXPECT_EQ(doc_.m_presentParams.m_nTechnique, TECH_CV);
-    EXPECT_EQ(doc_.m_pXRaw[0], 77.0f);
+    EXPECT_EQ(doc_->m_presentParams.m_nTechnique, TECH_CV);
+    EXPECT_EQ(doc_->m_pXRaw[0], 77.0f);
     EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
@@ -184,17 +184,18 @@ TEST_F(ChannelRetrieve, AFullChannelHalvesItsPointsAndDoublesItsInterval)
     };
     for (const Case& c : {Case{N, N / 2}, Case{N + 2, N / 2 + 1}}) {
         SCOPED_TRACE(c.records);
+        FreshDocument();
         ChannelFile(0, "", TECH_CV, 0.001f, c.records).WriteTo(ChannelPath(1));
-        doc_.RetrieveChannels();
-        const ChannelSlot& s = doc_.m_channels[0];
+        doc_->RetrieveChannels();
+        const ChannelSlot& s = doc_->m_channels[0];
         EXPECT_EQ(s.m_nPointCount, c.points);
         EXPECT_EQ(s.m_fSampleInterval, 0.002f);
         // Channel 1 keeps its Y data in the store's own array; it is shown at the end.
         EXPECT_EQ(s.m_pX[N / 2 - 1], float(N - 1));
         EXPECT_EQ(s.m_pY[N / 2 - 1], float(2 * (N - 1)));
-        EXPECT_EQ(doc_.m_pXRaw[N / 2 - 1], float(N - 1));
-        EXPECT_EQ(doc_.m_pYRaw[N / 2 - 1], float(2 * (N - 1)));
-        EXPECT_EQ(doc_.m_presentParams.m_nPointCount, c.points);
+        EXPECT_EQ(doc_->m_pXRaw[N / 2 - 1], float(N - 1));
+        EXPECT_EQ(doc_->m_pYRaw[N / 2 - 1], float(2 * (N - 1)));
+        EXPECT_EQ(doc_->m_presentParams.m_nPointCount, c.points);
     }
 }
 
@@ -215,30 +216,30 @@ TEST_F(ChannelRetrieve, TheTextLengthIsBoundedAndCheckedAgainstTheFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host_.ClearRecords();
-        doc_.m_presentParams.m_strSerialNumber.clear();
-        doc_.m_channels[3].m_nPointCount = -5;
+        FreshDocument();
+        doc_->m_presentParams.m_strSerialNumber.clear();
+        doc_->m_channels[3].m_nPointCount = -5;
         ChannelFile(c.length, c.bytes, TECH_CV, 0.1f, 3).WriteTo(ChannelPath(4));
-        doc_.RetrieveChannels();
+        doc_->RetrieveChannels();
         if (c.points < 0) {
             EXPECT_EQ(Boxes(), std::vector<std::string>{"No experimental data retrieved."});
-            EXPECT_EQ(doc_.m_channels[3].m_nPointCount, -5);
+            EXPECT_EQ(doc_->m_channels[3].m_nPointCount, -5);
             continue;
         }
         EXPECT_TRUE(host_.MessageBoxes().empty());
-        EXPECT_EQ(doc_.m_channels[3].m_nPointCount, c.points);
-        EXPECT_EQ(doc_.m_channels[3].m_pY[2], 6.0f); // the records after the text read right
-        EXPECT_EQ(doc_.m_presentParams.m_strSerialNumber, c.text);
+        EXPECT_EQ(doc_->m_channels[3].m_nPointCount, c.points);
+        EXPECT_EQ(doc_->m_channels[3].m_pY[2], 6.0f); // the records after the text read right
+        EXPECT_EQ(doc_->m_presentParams.m_strSerialNumber, c.text);
     }
 }
 
 TEST_F(ChannelRetrieve, ARefusedTechniqueIsError30)
 {
     ChannelFile(0, "", 23, 0.1f, 3).WriteTo(ChannelPath(5));
-    doc_.RetrieveChannels();
+    doc_->RetrieveChannels();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Invalid technique for this model."});
-    EXPECT_EQ(doc_.m_channels[4].m_nTechnique, 23); // read as far as the check
-    EXPECT_EQ(doc_.m_channels[4].m_nPointCount, 0);
+    EXPECT_EQ(doc_->m_channels[4].m_nTechnique, 23); // read as far as the check
+    EXPECT_EQ(doc_->m_channels[4].m_nPointCount, 0);
 }
 
 } // namespace

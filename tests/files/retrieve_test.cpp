@@ -29,7 +29,7 @@ protected:
     // A present set and data that tell whether anything changed.
     void MarkPresentData()
     {
-        ParamSet& p = doc_.m_presentParams;
+        ParamSet& p = doc_->m_presentParams;
         p.m_nTechnique = TECH_DPV;
         g_nCurrentTechnique = TECH_DPV;
         p.m_nRunYear = 1999;
@@ -37,21 +37,21 @@ protected:
         p.m_fInitE = 0.3f;
         p.m_nPointCount = 5;
         p.m_strTechAbbrev = "DPV";
-        doc_.m_strTitleText = "run 7";
-        doc_.m_bDataSaved = 1;
-        doc_.m_pXRaw[0] = 41.0f;
-        doc_.m_pYRaw[1] = 42.0f;
-        doc_.m_pXDisp[2] = 43.0f;
+        doc_->m_strTitleText = "run 7";
+        doc_->m_bDataSaved = 1;
+        doc_->m_pXRaw[0] = 41.0f;
+        doc_->m_pYRaw[1] = 42.0f;
+        doc_->m_pXDisp[2] = 43.0f;
     }
     void ExpectPresentDataUnchanged(const ParamSet& before)
     {
-        EXPECT_TRUE(doc_.m_presentParams == before);
+        EXPECT_TRUE(doc_->m_presentParams == before);
         EXPECT_EQ(g_nCurrentTechnique, TECH_DPV);
-        EXPECT_EQ(doc_.m_strTitleText, "run 7");
-        EXPECT_EQ(doc_.m_bDataSaved, 1);
-        EXPECT_EQ(doc_.m_pXRaw[0], 41.0f);
-        EXPECT_EQ(doc_.m_pYRaw[1], 42.0f);
-        EXPECT_EQ(doc_.m_pXDisp[2], 43.0f);
+        EXPECT_EQ(doc_->m_strTitleText, "run 7");
+        EXPECT_EQ(doc_->m_bDataSaved, 1);
+        EXPECT_EQ(doc_->m_pXRaw[0], 41.0f);
+        EXPECT_EQ(doc_->m_pYRaw[1], 42.0f);
+        EXPECT_EQ(doc_->m_pXDisp[2], 43.0f);
     }
 };
 
@@ -68,9 +68,9 @@ TEST_F(RunRetrieve, AFileWithoutAWholePointIsError29AndChangesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host_.ClearRecords();
+        FreshDocument();
         MarkPresentData();
-        const ParamSet before = doc_.m_presentParams;
+        const ParamSet before = doc_->m_presentParams;
         WordFile f = TwoValueRun(TECH_CV, 1);
         f.Cut(c.cut);
         RetrieveFrom(f);
@@ -82,14 +82,14 @@ TEST_F(RunRetrieve, AFileWithoutAWholePointIsError29AndChangesNothing)
 TEST_F(RunRetrieve, AMissingOrUnreadableFileIsError29)
 {
     MarkPresentData();
-    const ParamSet before = doc_.m_presentParams;
-    doc_.OnRetrieve(); // no file
+    const ParamSet before = doc_->m_presentParams;
+    doc_->OnRetrieve(); // no file
     // A folder of that name exists but cannot be read as a file.
     std::filesystem::create_directory(platform::RetrievePath());
-    doc_.OnRetrieve();
+    doc_->OnRetrieve();
     EXPECT_EQ(Boxes(), (std::vector<std::string>{kNoData, kNoData}));
     ExpectPresentDataUnchanged(before);
-    EXPECT_EQ(doc_.m_retrieveFile, nullptr);
+    EXPECT_EQ(doc_->m_retrieveFile, nullptr);
 }
 
 TEST_F(RunRetrieve, NothingHappensWhileBusyInTheEditorWithSwgOrWithoutTheMark)
@@ -107,14 +107,15 @@ TEST_F(RunRetrieve, NothingHappensWhileBusyInTheEditorWithSwgOrWithoutTheMark)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        FreshDocument();
         MarkPresentData();
-        c.set(doc_);
-        const ParamSet before = doc_.m_presentParams;
+        c.set(*doc_);
+        const ParamSet before = doc_->m_presentParams;
         RetrieveFrom(TwoValueRun(TECH_CV, 10, {{0, uint32_t(c.mark)}}));
         EXPECT_TRUE(host_.MessageBoxes().empty());
-        EXPECT_TRUE(doc_.m_presentParams == before);
-        EXPECT_EQ(doc_.m_pXRaw[0], 41.0f);
-        doc_.m_bRunning = 0;
+        EXPECT_TRUE(doc_->m_presentParams == before);
+        EXPECT_EQ(doc_->m_pXRaw[0], 41.0f);
+        doc_->m_bRunning = 0;
         g_bCircuitEditorMode = 0;
     }
 }
@@ -129,34 +130,34 @@ TEST_F(RunRetrieve, ThinningKeepsEveryRecordUntilFullThenEveryOther)
     const Case cases[] = {{N - 1, N - 1, 0}, {N - 1, N - 1, 4}, {N, N / 2, 0}, {N + 2, N / 2 + 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.records << " records, cut " << c.cutBytes);
-        doc_.m_bDataSaved = 1;
+        FreshDocument();
         WordFile f = TwoValueRun(TECH_CV, c.records + (c.cutBytes ? 1 : 0));
         f.Cut(c.cutBytes);
         RetrieveFrom(f);
-        const ParamSet& p = doc_.m_presentParams;
+        const ParamSet& p = doc_->m_presentParams;
         ASSERT_EQ(p.m_nPointCount, c.points);
-        EXPECT_EQ(doc_.m_displayedParams.m_nPointCount, c.points);
+        EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, c.points);
         EXPECT_EQ(p.m_nLastIndex, c.points);
         if (c.records < N) {
-            EXPECT_EQ(doc_.m_pXRaw[size_t(c.points - 1)], float(c.points));
+            EXPECT_EQ(doc_->m_pXRaw[size_t(c.points - 1)], float(c.points));
         } else {
             // Records 1, 3, 5 ... survive the halving.
             for (int32_t j : {0, 1, 1000, N / 2 - 1}) {
-                EXPECT_EQ(doc_.m_pXRaw[size_t(j)], float(2 * j + 1));
-                EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 2));
+                EXPECT_EQ(doc_->m_pXRaw[size_t(j)], float(2 * j + 1));
+                EXPECT_EQ(doc_->m_pYRaw[size_t(j)], float(4 * j + 2));
             }
         }
         if (c.records == N + 2) {
-            EXPECT_EQ(doc_.m_pXRaw[N / 2], float(N + 2)); // record N + 1 skipped
+            EXPECT_EQ(doc_->m_pXRaw[N / 2], float(N + 2)); // record N + 1 skipped
         }
-        EXPECT_EQ(doc_.m_pXDisp[0], doc_.m_pXRaw[0]);
+        EXPECT_EQ(doc_->m_pXDisp[0], doc_->m_pXRaw[0]);
+        EXPECT_TRUE(host_.MessageBoxes().empty());
     }
-    EXPECT_TRUE(host_.MessageBoxes().empty());
-    EXPECT_EQ(doc_.m_bDataSaved, 0);
-    EXPECT_EQ(doc_.m_strTitleText, "Retrieved Data Unsaved");
-    EXPECT_EQ(doc_.m_presentParams.m_nTechnique, TECH_CV);
-    EXPECT_EQ(doc_.m_presentParams.m_nRunYear, 2026);
-    EXPECT_EQ(doc_.m_presentParams.m_nRunSecond, 9);
+    EXPECT_EQ(doc_->m_bDataSaved, 0);
+    EXPECT_EQ(doc_->m_strTitleText, "Retrieved Data Unsaved");
+    EXPECT_EQ(doc_->m_presentParams.m_nTechnique, TECH_CV);
+    EXPECT_EQ(doc_->m_presentParams.m_nRunYear, 2026);
+    EXPECT_EQ(doc_->m_presentParams.m_nRunSecond, 9);
 }
 
 TEST_F(RunRetrieve, AveragingMeansPairsWithTheLaterXAndDropsAnUnfinishedGroup)
@@ -167,13 +168,13 @@ TEST_F(RunRetrieve, AveragingMeansPairsWithTheLaterXAndDropsAnUnfinishedGroup)
     WordFile f = TwoValueRun(TECH_CP, N + 4);
     f.Cut(4);
     RetrieveFrom(f);
-    ASSERT_EQ(doc_.m_presentParams.m_nPointCount, N / 2 + 1);
+    ASSERT_EQ(doc_->m_presentParams.m_nPointCount, N / 2 + 1);
     for (int32_t j : {0, 1, 777, N / 2 - 1}) {
-        EXPECT_EQ(doc_.m_pXRaw[size_t(j)], float(2 * j + 2));
-        EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 3)); // mean of 2(2j+1) and 2(2j+2)
+        EXPECT_EQ(doc_->m_pXRaw[size_t(j)], float(2 * j + 2));
+        EXPECT_EQ(doc_->m_pYRaw[size_t(j)], float(4 * j + 3)); // mean of 2(2j+1) and 2(2j+2)
     }
-    EXPECT_EQ(doc_.m_pXRaw[N / 2], float(N + 2));
-    EXPECT_EQ(doc_.m_pYRaw[N / 2], float(2 * N + 3));
+    EXPECT_EQ(doc_->m_pXRaw[N / 2], float(N + 2));
+    EXPECT_EQ(doc_->m_pYRaw[N / 2], float(2 * N + 3));
 }
 
 TEST_F(RunRetrieve, TheSecondCurveOfAnAveragingRunIsHalvedInStepAndPackedAfterTheFirst)
@@ -185,14 +186,14 @@ TEST_F(RunRetrieve, TheSecondCurveOfAnAveragingRunIsHalvedInStepAndPackedAfterTh
     for (int32_t k = 1; k <= N / 2; ++k) f.F(float(k)).F(float(k)).F(float(-3 * k));
     RetrieveFrom(f);
     const int32_t n = N / 4;
-    ASSERT_EQ(doc_.m_presentParams.m_nPointCount, n);
-    EXPECT_EQ(doc_.m_presentParams.m_bSecondChannel, 1);
+    ASSERT_EQ(doc_->m_presentParams.m_nPointCount, n);
+    EXPECT_EQ(doc_->m_presentParams.m_bSecondChannel, 1);
     for (int32_t j : {0, 5, n - 1}) {
         const float first = float(2 * j + 1), second = float(2 * j + 2);
-        EXPECT_EQ(doc_.m_pXRaw[size_t(j)], second);
-        EXPECT_EQ(doc_.m_pYRaw[size_t(j)], (first + second) / 2);
-        EXPECT_EQ(doc_.m_pXRaw[size_t(n + j)], second);
-        EXPECT_EQ(doc_.m_pYRaw[size_t(n + j)], -3 * (first + second) / 2);
+        EXPECT_EQ(doc_->m_pXRaw[size_t(j)], second);
+        EXPECT_EQ(doc_->m_pYRaw[size_t(j)], (first + second) / 2);
+        EXPECT_EQ(doc_->m_pXRaw[size_t(n + j)], second);
+        EXPECT_EQ(doc_->m_pYRaw[size_t(n + j)], -3 * (first + second) / 2);
     }
 }
 
@@ -210,7 +211,7 @@ TEST_F(RunRetrieve, FixedRecordsStopAtTheirCapacityAndPackIntoBlocks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc_.m_bDataSaved = 1;
+        FreshDocument();
         WordFile f;
         f.Header(TECH_SWV, c.slots);
         // Curve c of record k holds (c + 1) * k.
@@ -220,11 +221,11 @@ TEST_F(RunRetrieve, FixedRecordsStopAtTheirCapacityAndPackIntoBlocks)
         }
         RetrieveFrom(f);
         const int32_t n = c.capacity;
-        ASSERT_EQ(doc_.m_presentParams.m_nPointCount, n);
+        ASSERT_EQ(doc_->m_presentParams.m_nPointCount, n);
         for (int v = 0; v < c.curves; ++v)
             for (int32_t i : {0, 1, n - 1}) {
-                EXPECT_EQ(doc_.m_pXRaw[size_t(v * n + i)], float(i + 1)) << v << " " << i;
-                EXPECT_EQ(doc_.m_pYRaw[size_t(v * n + i)], float((v + 1) * (i + 1))) << v << " " << i;
+                EXPECT_EQ(doc_->m_pXRaw[size_t(v * n + i)], float(i + 1)) << v << " " << i;
+                EXPECT_EQ(doc_->m_pYRaw[size_t(v * n + i)], float((v + 1) * (i + 1))) << v << " " << i;
             }
     }
 }
@@ -241,6 +242,7 @@ TEST_F(RunRetrieve, TheRecordWidthFollowsTheFileNotThePresentSet)
         std::map<int, uint32_t> slots;
         int values;
         int32_t secondCurve;
+        bool accepted = true;
     };
     const Case cases[] = {
         {"two curves in the file, one in the present set", TECH_DPV, 0, {{13, 1}}, 3, 1},
@@ -249,22 +251,24 @@ TEST_F(RunRetrieve, TheRecordWidthFollowsTheFileNotThePresentSet)
         {"i2 of i-t does not widen DPV", TECH_DPV, 1, {{14, 1}}, 2, 0},
         {"CA logs its one curve with an E2 difference scan", TECH_CA, 0, {{17, 1}}, 2, 0},
         {"CA logs the auxiliary signal", TECH_CA, 0, {{20, 1}}, 3, 0},
-        {"SCV logs no auxiliary signal", TECH_SCV, 0, {{20, 1}}, 2, 0},
+        // A loop without the auxiliary signal logs two values; a file whose word 20 claims the
+        // signal all the same contradicts its records and is refused.
+        {"SCV logs no auxiliary signal", TECH_SCV, 0, {{20, 1}}, 2, 0, false},
         {"DNPV has one loop of one curve", TECH_DNPV, 0, {{13, 1}}, 2, 0},
         {"ACV has one loop of three curves", TECH_ACV, 0, {{13, 1}}, 4, 0},
         {"TPA logs a second current on two channels", TECH_TPA, 0, {{13, 1}}, 3, 1},
-        {"TPA logs no auxiliary signal", TECH_TPA, 0, {{20, 1}}, 2, 0},
+        {"TPA logs no auxiliary signal", TECH_TPA, 0, {{20, 1}}, 2, 0, false},
         {"LVDT logs the distance and V0", TECH_LVDT, 0, {}, 3, 0},
         // Files whose run record does not describe the records (written before it did).
-        {"PSA logs no auxiliary signal", TECH_PSA, 0, {{20, 1}}, 2, 0},
-        {"OCPT logs no auxiliary signal", TECH_OCPT, 0, {{20, 1}}, 2, 0},
+        {"PSA logs no auxiliary signal", TECH_PSA, 0, {{20, 1}}, 2, 0, false},
+        {"OCPT logs no auxiliary signal", TECH_OCPT, 0, {{20, 1}}, 2, 0, false},
         {"CP under current control says so at its end", TECH_CP, 0, {{27, 2}, {32, 1}}, 3, 1},
         {"CP of a run that never ended", TECH_CP, 0, {{27, 1}, {32, 1}}, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc_.m_bDataSaved = 1;
-        doc_.m_presentParams.m_bSecondChannel = c.presentFlag;
+        FreshDocument();
+        doc_->m_presentParams.m_bSecondChannel = c.presentFlag;
         WordFile f;
         f.Header(c.technique, c.slots);
         for (int32_t k = 1; k <= 12; ++k) {
@@ -272,12 +276,17 @@ TEST_F(RunRetrieve, TheRecordWidthFollowsTheFileNotThePresentSet)
             for (int v = 3; v <= c.values; ++v) f.F(float(-k * v));
         }
         RetrieveFrom(f);
-        ASSERT_EQ(doc_.m_presentParams.m_nPointCount, 12);
-        EXPECT_EQ(doc_.m_presentParams.m_bSecondChannel, c.secondCurve);
-        EXPECT_EQ(doc_.m_pXRaw[11], 12.0f);
-        EXPECT_EQ(doc_.m_pYRaw[11], 120.0f);
+        if (!c.accepted) {
+            EXPECT_EQ(Boxes(), std::vector<std::string>{kNoData});
+            EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 0);
+            continue;
+        }
+        ASSERT_EQ(doc_->m_presentParams.m_nPointCount, 12);
+        EXPECT_EQ(doc_->m_presentParams.m_bSecondChannel, c.secondCurve);
+        EXPECT_EQ(doc_->m_pXRaw[11], 12.0f);
+        EXPECT_EQ(doc_->m_pYRaw[11], 120.0f);
         for (int v = 3; v <= c.values; ++v) {
-            EXPECT_EQ(doc_.m_pYRaw[size_t(12 * (v - 2) + 11)], float(-12 * v)) << "curve " << v - 1;
+            EXPECT_EQ(doc_->m_pYRaw[size_t(12 * (v - 2) + 11)], float(-12 * v)) << "curve " << v - 1;
         }
     }
 }
@@ -293,6 +302,13 @@ std::map<int, uint32_t> Described(int32_t values, int32_t keep, int32_t compactA
             {35, uint32_t(keep)},
             {36, uint32_t(compactAt)},
             {63, uint32_t(group)}};
+}
+
+// The same words with the auxiliary signal recorded (word 20).
+std::map<int, uint32_t> WithAux(std::map<int, uint32_t> words)
+{
+    words[20] = 1;
+    return words;
 }
 
 // A file that describes its records is read as it says, whatever its technique and channel
@@ -337,7 +353,7 @@ TEST_F(RunRetrieve, AFileThatDescribesItsRecordsIsReadAsItSays)
         // group (9,10) never finishes.
         {"the auxiliary signal keeps the latest value of a group",
          TECH_CP,
-         Described(3, mean | latest2, 4),
+         WithAux(Described(3, mean | latest2, 4)),
          10,
          {{4, 8}, {2.5f, 6.5f}, {-2.5f, -7.0f}},
          0},
@@ -346,7 +362,9 @@ TEST_F(RunRetrieve, AFileThatDescribesItsRecordsIsReadAsItSays)
         {"the run's own compaction", TECH_CP, Described(2, mean, 4), 6, {{2, 4, 6}, {1.5f, 3.5f, 5.5f}}, 0},
         {"a current stored negated", TECH_ECN, Described(2, mean | negated1), 3, {{1, 2, 3}, {-1, -2, -3}}, 0},
         {"thinning as written", TECH_CV, Described(2, thin), 3, {{1, 2, 3}, {1, 2, 3}}, 0},
-        {"fixed records of four values", TECH_CV, Described(4, fixed), 2, {{1, 2}, {1, 2}, {-1, -2}, {-2, -4}}, 0},
+        // A.C. voltammetry logs three currents, here kept as the file says rather than fixed.
+        {"thinned records of four values", TECH_ACV, Described(4, thin), 2, {{1, 2}, {1, 2}, {-1, -2}, {-2, -4}}, 0},
+        {"fixed records of two values", TECH_CV, Described(2, fixed), 3, {{1, 2, 3}, {1, 2, 3}}, 0},
         // Counts the reader cannot take are none: its own capacity, one record a point.
         {"a compaction below two points", TECH_CP, Described(2, mean, 1, 0), 3, {{1, 2, 3}, {1, 2, 3}}, 0},
         {"a negative compaction and group", TECH_CP, Described(2, mean, -4, -2), 3, {{1, 2, 3}, {1, 2, 3}}, 0},
@@ -354,7 +372,7 @@ TEST_F(RunRetrieve, AFileThatDescribesItsRecordsIsReadAsItSays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc_.m_bDataSaved = 1;
+        FreshDocument();
         const int values = int(c.slots.at(34));
         WordFile f;
         f.Header(c.technique, c.slots);
@@ -365,15 +383,15 @@ TEST_F(RunRetrieve, AFileThatDescribesItsRecordsIsReadAsItSays)
         }
         RetrieveFrom(f);
         const size_t n = c.want[0].size();
-        ASSERT_EQ(doc_.m_presentParams.m_nPointCount, int32_t(n));
-        EXPECT_EQ(doc_.m_presentParams.m_bSecondChannel, c.secondCurve);
+        ASSERT_EQ(doc_->m_presentParams.m_nPointCount, int32_t(n));
+        EXPECT_EQ(doc_->m_presentParams.m_bSecondChannel, c.secondCurve);
         for (size_t v = 1; v < c.want.size(); ++v)
             for (size_t i = 0; i < n; ++i) {
-                EXPECT_EQ(doc_.m_pXRaw[(v - 1) * n + i], c.want[0][i]) << "curve " << v << " point " << i;
-                EXPECT_EQ(doc_.m_pYRaw[(v - 1) * n + i], c.want[v][i]) << "curve " << v << " point " << i;
+                EXPECT_EQ(doc_->m_pXRaw[(v - 1) * n + i], c.want[0][i]) << "curve " << v << " point " << i;
+                EXPECT_EQ(doc_->m_pYRaw[(v - 1) * n + i], c.want[v][i]) << "curve " << v << " point " << i;
             }
+        EXPECT_TRUE(Boxes().empty());
     }
-    EXPECT_TRUE(Boxes().empty());
 }
 
 // A hostile file whose run record says the run halved its points beyond what the arrays hold
@@ -383,19 +401,19 @@ TEST_F(RunRetrieve, AHalvingPointBeyondTheArraysIsTheReadersOwnCapacity)
 {
     for (const int32_t compactAt : {N + 1, 2 * N, INT32_MAX}) {
         SCOPED_TRACE(compactAt);
-        doc_.m_bDataSaved = 1;
+        FreshDocument();
         WordFile f;
         f.Header(TECH_CP, Described(2, 3, compactAt)); // 3: the mean of each group
         for (int32_t k = 1; k <= N + 2; ++k) f.F(float(k)).F(float(2 * k));
         RetrieveFrom(f);
-        ASSERT_EQ(doc_.m_presentParams.m_nPointCount, N / 2 + 1);
+        ASSERT_EQ(doc_->m_presentParams.m_nPointCount, N / 2 + 1);
         for (int32_t j : {0, 1, N / 2 - 1}) {
-            EXPECT_EQ(doc_.m_pXRaw[size_t(j)], float(2 * j + 2));
-            EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 3));
+            EXPECT_EQ(doc_->m_pXRaw[size_t(j)], float(2 * j + 2));
+            EXPECT_EQ(doc_->m_pYRaw[size_t(j)], float(4 * j + 3));
         }
-        EXPECT_EQ(doc_.m_pXRaw[size_t(N / 2)], float(N + 2));
+        EXPECT_EQ(doc_->m_pXRaw[size_t(N / 2)], float(N + 2));
+        EXPECT_TRUE(Boxes().empty());
     }
-    EXPECT_TRUE(Boxes().empty());
 }
 
 // A record the file describes but no reader can place (a width of 1, 6 or beyond 7 values, a
@@ -408,8 +426,7 @@ TEST_F(RunRetrieve, ARecordNoReaderCanPlaceGivesNoData)
     } const cases[] = {{1, 3}, {6, 3}, {8, 3}, {-3, 3}, {INT32_MAX, 2}, {2, 0}, {2, 4}, {2, 255}, {3, INT32_MIN}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.values) + " values, keep " + std::to_string(c.keep));
-        host_.ClearRecords();
-        doc_.m_bDataSaved = 1;
+        FreshDocument();
         RetrieveFrom(TwoValueRun(TECH_CP, 42, Described(c.values, c.keep)));
         EXPECT_EQ(Boxes(), std::vector<std::string>{kNoData});
     }
@@ -422,16 +439,16 @@ TEST_F(RunRetrieve, AnUnknownRunRecordKindIsNoRunRecord)
 {
     for (const int32_t kind : {3, 7, 255, INT32_MAX, -1}) {
         SCOPED_TRACE(kind);
-        doc_.m_bDataSaved = 1;
+        FreshDocument();
         std::map<int, uint32_t> slots = Described(3, 3);
         slots[27] = uint32_t(kind);
         slots[28] = 103u;
         slots[61] = FloatWord(3e-5f);
         for (int k = 0; k < 6; ++k) slots[163 + k] = uint32_t(k == 0 ? 2030 : 1);
         RetrieveFrom(TwoValueRun(TECH_DPV, 6, slots)); // DPV without flags: two values a record
-        const ParamSet& p = doc_.m_presentParams;
+        const ParamSet& p = doc_->m_presentParams;
         ASSERT_EQ(p.m_nPointCount, 6);
-        EXPECT_EQ(doc_.m_pYRaw[5], 12.0f);
+        EXPECT_EQ(doc_->m_pYRaw[5], 12.0f);
         EXPECT_EQ(p.m_nDataModel, 0);
         EXPECT_EQ(p.m_nRunYear, 2026);
         EXPECT_EQ(p.m_fDepositionCharge, 0.0f);
@@ -440,8 +457,8 @@ TEST_F(RunRetrieve, AnUnknownRunRecordKindIsNoRunRecord)
 
 // A chronopotentiometry run that held its limits writes its hold currents behind its last
 // record, and the header of its end counts them; they come back behind the potentials, on the
-// time axis of the second interval. A count the file cannot hold is no count: the values are
-// read as records, as in a file written before holds were kept.
+// time axis of the second interval. A run that never ended counts none: the values are read as
+// records, as in a file written before holds were kept; a count the file cannot hold is refused.
 TEST_F(RunRetrieve, HoldCurrentsFollowTheLastRecordOfAChronopotentiometryRun)
 {
     struct Case {
@@ -451,24 +468,30 @@ TEST_F(RunRetrieve, HoldCurrentsFollowTheLastRecordOfAChronopotentiometryRun)
     } const cases[] = {
         {"holds counted", 2, 3, 5, 3},
         {"a run that never ended counts none", 1, 3, 6, 0}, // 5 records and 3 values: 6 records
-        {"more holds than values", 2, 20, 6, 0},
+        // The header counts more holds than the file holds behind its header: the file
+        // contradicts itself and is refused.
+        {"more holds than values", 2, 20, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc_.m_bDataSaved = 1;
+        FreshDocument();
         WordFile f =
             TwoValueRun(TECH_CP, 5, {{27, uint32_t(c.record)}, {33, uint32_t(c.holds)}, {62, FloatWord(0.25f)}});
         const float holds[3] = {-1e-6f, -2e-6f, -3e-6f};
         for (float h : holds) f.F(h);
         RetrieveFrom(f);
-        const ParamSet& p = doc_.m_presentParams;
+        const ParamSet& p = doc_->m_presentParams;
         ASSERT_EQ(p.m_nPointCount, c.points);
+        if (c.points == 0) {
+            EXPECT_EQ(Boxes(), std::vector<std::string>{kNoData});
+            continue;
+        }
         EXPECT_EQ(p.m_nExtraPoints, c.extra);
         EXPECT_EQ(p.m_bExtraData, c.extra > 0 ? 1 : 0);
-        EXPECT_EQ(doc_.m_pYRaw[4], 10.0f); // the fifth record
+        EXPECT_EQ(doc_->m_pYRaw[4], 10.0f); // the fifth record
         for (int q = 0; q < c.extra; ++q) {
-            EXPECT_EQ(doc_.m_pXRaw[size_t(5 + q)], 0.25f * float(q + 1)) << q;
-            EXPECT_EQ(doc_.m_pYRaw[size_t(5 + q)], holds[q]) << q;
+            EXPECT_EQ(doc_->m_pXRaw[size_t(5 + q)], 0.25f * float(q + 1)) << q;
+            EXPECT_EQ(doc_->m_pYRaw[size_t(5 + q)], holds[q]) << q;
         }
     }
 }
@@ -482,14 +505,14 @@ TEST_F(RunRetrieve, StepSweepSegmentCountsBecomeSegmentEnds)
     RetrieveFrom(f);
     const int32_t ends[12] = {10, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
     for (int k = 0; k < 12; ++k) {
-        EXPECT_EQ(doc_.m_presentParams.m_nPartEnd[k], ends[k]);
-        EXPECT_EQ(doc_.m_displayedParams.m_nPartEnd[k], ends[k]);
+        EXPECT_EQ(doc_->m_presentParams.m_nPartEnd[k], ends[k]);
+        EXPECT_EQ(doc_->m_displayedParams.m_nPartEnd[k], ends[k]);
     }
-    EXPECT_EQ(doc_.m_presentParams.m_nDisplayMode, 14);
-    EXPECT_EQ(doc_.m_displayedParams.m_nDisplayMode, 14);
-    EXPECT_EQ(doc_.m_nDisplayMode, 14);
-    EXPECT_EQ(doc_.m_nDisplayModeAlt, 14);
-    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 30);
+    EXPECT_EQ(doc_->m_presentParams.m_nDisplayMode, 14);
+    EXPECT_EQ(doc_->m_displayedParams.m_nDisplayMode, 14);
+    EXPECT_EQ(doc_->m_nDisplayMode, 14);
+    EXPECT_EQ(doc_->m_nDisplayModeAlt, 14);
+    EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 30);
 
     // Counts are checked against the points the file holds: a negative count is none, and a
     // run stopped early ends its segments at its last point.
@@ -497,10 +520,10 @@ TEST_F(RunRetrieve, StepSweepSegmentCountsBecomeSegmentEnds)
     g.Header(TECH_SSF);
     for (int32_t count : {10, -5, 40, INT32_MAX, 0, 0, 0, 0, 0, 0, 0, 0}) g.I(count);
     for (int32_t k = 1; k <= 30; ++k) g.F(float(k)).F(0.5f);
-    doc_.m_bDataSaved = 1;
+    doc_->m_bDataSaved = 1;
     RetrieveFrom(g);
     const int32_t cut[12] = {10, 10, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
-    for (int k = 0; k < 12; ++k) EXPECT_EQ(doc_.m_presentParams.m_nPartEnd[k], cut[k]) << k;
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(doc_->m_presentParams.m_nPartEnd[k], cut[k]) << k;
 }
 
 TEST_F(RunRetrieve, SensitivitySnapsToItsDecadeAndPointsPerStepFollowTheCount)
@@ -520,12 +543,12 @@ TEST_F(RunRetrieve, SensitivitySnapsToItsDecadeAndPointsPerStepFollowTheCount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sens);
-        doc_.m_bDataSaved = 1;
+        FreshDocument();
         RetrieveFrom(TwoValueRun(c.technique, c.records, {{37, 9}, {79, FloatWord(c.sens)}}));
-        EXPECT_EQ(doc_.m_presentParams.m_fSensitivity, c.snapped);
-        EXPECT_EQ(doc_.m_presentParams.m_nSensIndex, c.index);
+        EXPECT_EQ(doc_->m_presentParams.m_fSensitivity, c.snapped);
+        EXPECT_EQ(doc_->m_presentParams.m_nSensIndex, c.index);
         if (c.technique == TECH_CA) {
-            EXPECT_EQ(doc_.m_presentParams.m_nPointsPerSegment, 50);
+            EXPECT_EQ(doc_->m_presentParams.m_nPointsPerSegment, 50);
         }
     }
 }
@@ -533,51 +556,51 @@ TEST_F(RunRetrieve, SensitivitySnapsToItsDecadeAndPointsPerStepFollowTheCount)
 TEST_F(RunRetrieve, UnsavedDataAskFirstAndARefusalLeavesTheRunDate)
 {
     RetrieveFrom(TwoValueRun(TECH_CV, 5));
-    ASSERT_EQ(doc_.m_presentParams.m_nPointCount, 5);
+    ASSERT_EQ(doc_->m_presentParams.m_nPointCount, 5);
     ASSERT_TRUE(host_.MessageBoxes().empty());
 
     // A second Retrieve asks; Cancel keeps everything, the run date included.
     host_.AnswerMessageBox(platform::MbResult::Cancel);
-    const ParamSet before = doc_.m_presentParams;
+    const ParamSet before = doc_->m_presentParams;
     RetrieveFrom(TwoValueRun(TECH_LSV, 8, {{1, 2030}, {6, 33}}));
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
     EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Present data will be overridden!");
     EXPECT_EQ(host_.MessageBoxes()[0].request.caption, "Warning");
-    EXPECT_TRUE(doc_.m_presentParams == before);
+    EXPECT_TRUE(doc_->m_presentParams == before);
 
     // A technique this model does not offer: error 30, the run date stays.
     host_.ClearRecords();
     RetrieveFrom(TwoValueRun(23, 8, {{1, 2030}}));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Invalid technique for this model."});
-    EXPECT_TRUE(doc_.m_presentParams == before);
+    EXPECT_TRUE(doc_->m_presentParams == before);
 
     // OK replaces the data.
     host_.ClearRecords();
     host_.AnswerMessageBox(platform::MbResult::Ok);
     RetrieveFrom(TwoValueRun(TECH_LSV, 8, {{1, 2030}}));
-    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 8);
-    EXPECT_EQ(doc_.m_presentParams.m_nRunYear, 2030);
-    EXPECT_EQ(doc_.m_presentParams.m_nTechnique, TECH_LSV);
+    EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 8);
+    EXPECT_EQ(doc_->m_presentParams.m_nRunYear, 2030);
+    EXPECT_EQ(doc_->m_presentParams.m_nTechnique, TECH_LSV);
 }
 
 TEST_F(RunRetrieve, AnSwgRunStaysInThePresentSetUnshown)
 {
-    doc_.m_displayedParams.m_nTechnique = TECH_DPV;
-    doc_.m_pXDisp[0] = 43.0f;
-    doc_.m_strTitleText = "run 7";
+    doc_->m_displayedParams.m_nTechnique = TECH_DPV;
+    doc_->m_pXDisp[0] = 43.0f;
+    doc_->m_strTitleText = "run 7";
     RetrieveFrom(TwoValueRun(TECH_SWG, 6, {{67, FloatWord(-0.25f)}}));
     EXPECT_TRUE(host_.MessageBoxes().empty());
-    EXPECT_EQ(doc_.m_presentParams.m_nTechnique, TECH_SWG);
-    EXPECT_EQ(doc_.m_presentParams.m_fInitE, -0.25f);
-    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 6);
-    EXPECT_EQ(doc_.m_displayedParams.m_nTechnique, TECH_DPV);
-    EXPECT_EQ(doc_.m_pXDisp[0], 43.0f);
-    EXPECT_EQ(doc_.m_pXRaw[5], 6.0f); // the raw arrays hold the run
-    EXPECT_EQ(doc_.m_strTitleText, "Retrieval Unsaved");
-    EXPECT_EQ(doc_.m_bDataSaved, 1);
+    EXPECT_EQ(doc_->m_presentParams.m_nTechnique, TECH_SWG);
+    EXPECT_EQ(doc_->m_presentParams.m_fInitE, -0.25f);
+    EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 6);
+    EXPECT_EQ(doc_->m_displayedParams.m_nTechnique, TECH_DPV);
+    EXPECT_EQ(doc_->m_pXDisp[0], 43.0f);
+    EXPECT_EQ(doc_->m_pXRaw[5], 6.0f); // the raw arrays hold the run
+    EXPECT_EQ(doc_->m_strTitleText, "Retrieval Unsaved");
+    EXPECT_EQ(doc_->m_bDataSaved, 1);
     // With SWG the present technique, File > Retrieve does nothing.
     RetrieveFrom(TwoValueRun(TECH_CV, 6));
-    EXPECT_EQ(doc_.m_presentParams.m_nTechnique, TECH_SWG);
+    EXPECT_EQ(doc_->m_presentParams.m_nTechnique, TECH_SWG);
     EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
@@ -597,7 +620,7 @@ TEST_F(RunRetrieve, HeaderSlotsReachTheirFields)
                               {161, FloatWord(1.5f)},
                               {162, FloatWord(2.5f)},
                               {158, FloatWord(4.0f)}}));
-    const ParamSet& p = doc_.m_presentParams;
+    const ParamSet& p = doc_->m_presentParams;
     EXPECT_EQ(p.m_bPolarographic, 1);
     EXPECT_EQ(p.m_bE2DiffScan, 1);
     EXPECT_EQ(p.m_nSwitchBy, 1);
@@ -611,7 +634,7 @@ TEST_F(RunRetrieve, HeaderSlotsReachTheirFields)
     EXPECT_EQ(p.m_fHighEHoldTime, 1.5f);
     EXPECT_EQ(p.m_fLowEHoldTime, 2.5f);
     EXPECT_EQ(p.m_fQcmInitFreq, 4.0f);
-    EXPECT_EQ(p.m_strTechAbbrev, doc_.m_displayedParams.m_strTechAbbrev);
+    EXPECT_EQ(p.m_strTechAbbrev, doc_->m_displayedParams.m_strTechAbbrev);
     EXPECT_FALSE(p.m_strTechAbbrev.empty());
 }
 
@@ -635,9 +658,10 @@ TEST_F(RunRetrieve, TheRunRecordGivesTheInstrumentTheSourceAndTheEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc_.m_presentParams.m_nDataModel = kModelNumberWk00; // the data shown before: none of it stays
-        doc_.m_presentParams.m_bSourceExperiment = 0;
-        doc_.m_bDataSaved = 1;
+        FreshDocument();
+        doc_->m_presentParams.m_nDataModel = kModelNumberWk00; // the data shown before: none of it stays
+        doc_->m_presentParams.m_bSourceExperiment = 0;
+        doc_->m_bDataSaved = 1;
         std::map<int, uint32_t> slots = {{27, uint32_t(c.record)}, {28, uint32_t(c.model)},
                                          {29, uint32_t(c.ext)},    {30, uint32_t(c.rom)},
                                          {31, uint32_t(c.source)}, {61, FloatWord(c.wantCharge)}};
@@ -646,7 +670,7 @@ TEST_F(RunRetrieve, TheRunRecordGivesTheInstrumentTheSourceAndTheEnd)
             for (int k = 0; k < 6; ++k) slots[163 + k] = uint32_t(end[k]);
         }
         RetrieveFrom(TwoValueRun(TECH_DPV, 5, slots));
-        const ParamSet& p = doc_.m_presentParams;
+        const ParamSet& p = doc_->m_presentParams;
         ASSERT_EQ(p.m_nPointCount, 5);
         EXPECT_EQ(p.m_bSourceExperiment, 1);
         EXPECT_EQ(p.m_bSourceSimulation, 0);
@@ -659,8 +683,8 @@ TEST_F(RunRetrieve, TheRunRecordGivesTheInstrumentTheSourceAndTheEnd)
         EXPECT_EQ(p.m_bFourElectrode, c.wantFour);
         EXPECT_EQ(p.m_fDepositionCharge, c.wantCharge);
         // The displayed data are the run's: the listing names the same.
-        EXPECT_EQ(doc_.m_displayedParams.m_bSourceExperiment, 1);
-        EXPECT_EQ(doc_.m_displayedParams.m_nRunSecond, c.wantSecond);
+        EXPECT_EQ(doc_->m_displayedParams.m_bSourceExperiment, 1);
+        EXPECT_EQ(doc_->m_displayedParams.m_nRunSecond, c.wantSecond);
     }
 }
 
@@ -678,6 +702,7 @@ TEST_F(RunRetrieve, ANewDocumentSaysNothingWhenThereIsNothingToRetrieve)
     InstallRetrieveReader();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        FreshDocument();
         std::filesystem::remove(platform::RetrievePath());
         if (c.cut >= 0) {
             WordFile f = TwoValueRun(TECH_CV, 1);
@@ -686,11 +711,11 @@ TEST_F(RunRetrieve, ANewDocumentSaysNothingWhenThereIsNothingToRetrieve)
         }
         host_.ClearRecords();
         MarkPresentData();
-        const ParamSet before = doc_.m_presentParams;
-        GetRetrieveRestorer()->Restore(doc_);
+        const ParamSet before = doc_->m_presentParams;
+        GetRetrieveRestorer()->Restore(*doc_);
         EXPECT_TRUE(Boxes().empty());
         ExpectPresentDataUnchanged(before);
-        doc_.OnRetrieve();
+        doc_->OnRetrieve();
         EXPECT_EQ(Boxes(), std::vector<std::string>{kNoData});
         ExpectPresentDataUnchanged(before);
     }
@@ -704,8 +729,8 @@ TEST_F(RunRetrieve, TheStartUpHookRunsRetrieve)
     ASSERT_TRUE(GetRetrieveRestorer());
     WordFile f = TwoValueRun(TECH_CV, 9);
     f.WriteTo(platform::RetrievePath());
-    GetRetrieveRestorer()->Restore(doc_);
-    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 9);
+    GetRetrieveRestorer()->Restore(*doc_);
+    EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 9);
     SetRetrieveRestorer(nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cctype>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "files/data_file_rec.h"
 #include "files/retrieve_fixture.h"
 #include "link/protocol_constants.h"
+#include "platform/paths/paths.h"
 #include "run/retrieve_listing_fixture.h"
 #include "run/run_executor.h"
 #include "run/short_runs.h"
@@ -75,6 +77,17 @@ void Compare(const char* what, const A& run, const A& back, std::vector<std::str
                           ", retrieved " + std::to_string(back[k]));
 }
 
+// Word `k` of the retrieve file.
+int32_t RetrieveWord(int k)
+{
+    std::ifstream in(platform::RetrievePath(), std::ios::binary);
+    in.seekg(4 * k);
+    unsigned char b[4] = {};
+    in.read(reinterpret_cast<char*>(b), 4);
+    EXPECT_TRUE(in) << "no word " << k;
+    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
 class RetrieveParams : public test::RetrieveListingFixture, public ::testing::WithParamInterface<size_t> {};
 class RetrieveParamsRerun : public test::RetrieveListingFixture {};
 
@@ -90,6 +103,8 @@ TEST_P(RetrieveParams, EveryRecordEntryComesBack)
     if (own.m_nPointCount < 1) GTEST_SKIP() << "no data";
     std::string name;
     const std::vector<std::string> runRows = Listing(name);
+    // The run's file ends with its parameter block, which Retrieve holds to its count.
+    EXPECT_GT(RetrieveWord(kRetrieveParamBlockWord), 0);
     doc_->m_bDataSaved = 1;
     doc_->OnRetrieve();
     ASSERT_EQ(doc_->m_strTitleText, kRetrievedTitle);
@@ -157,6 +172,79 @@ TEST_F(RetrieveParamsRerun, ARetrievedImpedanceRunRunAgainMeasuresTheRunsFrequen
     }
 }
 
+// The auxiliary signal is the data's only where the run's loop logged it: the run's data,
+// word 20 of its retrieve file (with a record that holds it) and the retrieved data claim it
+// alike, and not where the loop logs another signal or none in its place.
+struct AuxRow {
+    const char* name;
+    int technique;
+    std::function<void(CLbDoc&, ParamSet&)> apply;
+    int32_t logged; // the loop logs the auxiliary signal
+};
+
+void Aux(CLbDoc&, ParamSet& p) { p.m_bAuxSignal = 1; }
+void AuxAndSecondChannel(CLbDoc&, ParamSet& p)
+{
+    p.m_bAuxSignal = 1;
+    p.m_bSecondI = 1;
+}
+
+const std::vector<AuxRow>& AuxRows()
+{
+    static const std::vector<AuxRow> rows = {
+        {"auxiliary signal", TECH_CV, Aux, 1},
+        {"auxiliary signal and a second channel", TECH_CV, AuxAndSecondChannel, 0},
+        {"auxiliary signal and a second channel", TECH_LSV, AuxAndSecondChannel, 0},
+        {"auxiliary signal", TECH_CA, Aux, 1},
+        {"auxiliary signal", TECH_IT, Aux, 1},
+        {"auxiliary signal", TECH_SSF, Aux, 1},
+        {"auxiliary signal", TECH_CP, Aux, 1},
+        {"auxiliary signal under current control", TECH_CP,
+         [](CLbDoc& doc, ParamSet& p) {
+             p.m_bAuxSignal = 1;
+             doc.m_bAuxCurrentControl = 1;
+         },
+         0},
+        {"auxiliary signal", TECH_SCV, Aux, 0},
+        {"auxiliary signal", TECH_DPV, Aux, 0},
+        {"auxiliary signal", TECH_TPA, Aux, 0},
+        {"auxiliary signal", TECH_ISTEP, Aux, 0},
+    };
+    return rows;
+}
+
+class RetrieveAuxSignal : public test::RetrieveListingFixture, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(RetrieveAuxSignal, TheDataClaimTheSignalOnlyWhereTheLoopLoggedIt)
+{
+    const AuxRow& row = AuxRows()[GetParam()];
+    const int t = row.technique;
+    OnInstrument(1, [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
+    test::SetUpShortRun(*doc_, t);
+    row.apply(*doc_, doc_->m_presentParams);
+    ASSERT_EQ(RunOnce(), 1);
+    const ParamSet own = doc_->m_presentParams;
+    ASSERT_GE(own.m_nPointCount, 4) << "the run made no data";
+    EXPECT_EQ(own.m_bAuxSignal, row.logged) << "the run's data";
+    EXPECT_EQ(RetrieveWord(20), row.logged) << "word 20 of the retrieve file";
+    if (row.logged) {
+        EXPECT_EQ(RetrieveWord(kRetrieveRecordValuesWord), 3) << "a record without the signal";
+    }
+    doc_->m_bDataSaved = 1;
+    doc_->OnRetrieve();
+    ASSERT_EQ(doc_->m_strTitleText, kRetrievedTitle);
+    EXPECT_EQ(doc_->m_presentParams.m_bAuxSignal, row.logged) << "the retrieved data";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RetrieveAuxSignal, ::testing::Range(size_t(0), AuxRows().size()),
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                             const AuxRow& r = AuxRows()[i.param];
+                             std::string name = "technique" + std::to_string(r.technique) + "_";
+                             for (const char* c = r.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
 // Files made from the layout: the header words of a run record that describes its records.
 std::map<int, uint32_t> Described(int32_t record, int32_t values, int32_t keep, std::map<int, uint32_t> more = {})
 {
@@ -180,9 +268,9 @@ protected:
     // Data on display that no refused file may touch.
     void HoldData()
     {
-        doc_.m_presentParams.m_nTechnique = TECH_LSV;
-        doc_.m_presentParams.m_nPointCount = 3;
-        doc_.m_bDataSaved = 1;
+        doc_->m_presentParams.m_nTechnique = TECH_LSV;
+        doc_->m_presentParams.m_nPointCount = 3;
+        doc_->m_bDataSaved = 1;
     }
 };
 
@@ -218,15 +306,15 @@ TEST_F(RetrieveLayout, AFileThatContradictsItselfIsRefused)
     };
     for (const Contradiction& row : rows) {
         SCOPED_TRACE(row.name);
-        host_.ClearRecords();
+        FreshDocument();
         HoldData();
         test::WordFile f;
         f.Header(row.technique, row.header);
         PutRecords(f, row.records, row.values);
         for (int k = 0; k < row.tailWords; ++k) f.F(1e-6f * float(k + 1));
         RetrieveFrom(f);
-        EXPECT_EQ(doc_.m_presentParams.m_nTechnique, TECH_LSV);
-        EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 3);
+        EXPECT_EQ(doc_->m_presentParams.m_nTechnique, TECH_LSV);
+        EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 3);
         EXPECT_EQ(Boxes(), std::vector<std::string>{"No experimental data retrieved."});
     }
 }
@@ -250,13 +338,14 @@ TEST_F(RetrieveLayout, ChronoamperometryKeepsThePointsPerStepTheRunSays)
     for (const Row& row : rows)
         for (int32_t t : {TECH_CA, TECH_CC}) {
             SCOPED_TRACE(std::string(row.name) + ", technique " + std::to_string(t));
+            FreshDocument();
             test::WordFile f;
             f.Header(t, row.header);
             PutRecords(f, 21, 2);
-            doc_.m_bDataSaved = 1;
+            doc_->m_bDataSaved = 1;
             RetrieveFrom(f);
-            ASSERT_EQ(doc_.m_presentParams.m_nPointCount, 21);
-            EXPECT_EQ(doc_.m_presentParams.m_nPointsPerSegment, row.perStep);
+            ASSERT_EQ(doc_->m_presentParams.m_nPointCount, 21);
+            EXPECT_EQ(doc_->m_presentParams.m_nPointsPerSegment, row.perStep);
         }
 }
 
@@ -271,14 +360,14 @@ TEST_F(RetrieveLayout, TheParameterBlockGivesTheRunsParameters)
     for (int b = 0; b < 11; ++b) f.I(kRetrieveParamHdr << kRetrieveParamKindShift | (62 + b)).I(12 + b);
     f.I(kRetrieveParamHdr << kRetrieveParamKindShift | 38).I(5000); // the point count: not taken
     f.I(kRetrieveParamPar << kRetrieveParamKindShift | 23).F(2.5f); // the quiet time
-    doc_.m_bDataSaved = 1;
+    doc_->m_bDataSaved = 1;
     RetrieveFrom(f);
-    const ParamSet& p = doc_.m_presentParams;
+    const ParamSet& p = doc_->m_presentParams;
     ASSERT_EQ(p.m_nPointCount, 8);
     for (int b = 0; b < 11; ++b) EXPECT_EQ(p.m_nImpPointsPerDecade[b], 12 + b) << "band " << b;
     EXPECT_EQ(p.m_fQuietTime, 2.5f);
     // The last record is the eighth, not a block entry read as one.
-    EXPECT_EQ(doc_.m_pXRaw[7], 7.0f);
+    EXPECT_EQ(doc_->m_pXRaw[7], 7.0f);
 }
 
 } // namespace

@@ -419,7 +419,9 @@ DocWindow* CLbApp::WindowOf(const CLbDoc* doc) const
 
 void CLbApp::ShowWindowForQuestion(DocWindow* w)
 {
-    if (!w || !m_pMainFrame || !w->frame->Window()) return;
+    if (!m_pMainFrame) return;
+    m_pMainFrame->Frame().SetMinimized(false);
+    if (!w || !w->frame->Window()) return;
     m_pMainFrame->Frame().Activate(w->frame->Window());
     // The tab and the window's drawing are up before the box that asks about them.
     platform::PumpEvents();
@@ -517,6 +519,9 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     };
     auto link = std::make_shared<MainFrameDocLink>(frame);
     link->onDocumentTitle = [this, d](const std::string& t) { SetWindowTitles(d, t); };
+    // Every question about the document's unsaved data (a close, Exit, a termination signal,
+    // a command that replaces the data) comes up over its window.
+    link->onShowForQuestion = [this, d] { ShowWindowForQuestion(WindowOf(d)); };
     w->frameLink = std::move(link);
     w->doc->m_pFrameLink = w->frameLink.get();
     // Every window on the document repaints on a change; what a running operation drew goes
@@ -573,8 +578,7 @@ DocWindow* CLbApp::AttachWindow(DocWindow* w, const std::string& title)
             DestroyDocumentWindow(w, false);
             return true;
         }
-        // A tab closed while another window is in front: its question is asked over it.
-        if (DataNeedQuestion(*w->doc)) ShowWindowForQuestion(w);
+        // A tab closed while another window is in front: its question comes up over it.
         if (!w->doc->CanCloseDocument()) return false;
         // The platform removes the child window itself once this returns true.
         DestroyDocumentWindow(w, false);
@@ -714,10 +718,9 @@ bool CLbApp::CloseAllDocuments()
             // The editor ends before the question: a document kept open is then in the
             // ordinary mode, with the main toolbar, and Save works on it.
             w->doc->EndEditorForClose();
-            // The question is asked over the window whose data it is about.
-            if (DataNeedQuestion(*w->doc)) ShowWindowForQuestion(w);
-            // No or Cancel keeps this document and ends the close: the other windows are
-            // not asked about.
+            // The question comes up over the window whose data it is about, the main window
+            // restored when minimised. No or Cancel keeps this document and ends the close:
+            // the other windows are not asked about.
             if (!w->doc->CanCloseDocument()) return false;
         }
         DestroyDocumentWindow(w, true);

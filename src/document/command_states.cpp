@@ -7,6 +7,7 @@
 
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
+#include "document/idle_update.h"
 #include "document/lb_doc.h"
 #include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
@@ -505,6 +506,7 @@ void CLbDoc::OnViewStatusBar()
 int CLbDoc::CanCloseDocument()
 {
     if (!DataNeedQuestion(*this)) return 1;
+    if (m_pFrameLink) m_pFrameLink->ShowForQuestion();
     platform::Beep();
     const platform::MbResult answer = platform::MessageBox(
         kCloseUnsavedText, kCloseUnsavedCaption, platform::MbButtons::YesNoCancel, platform::MbIcon::Error, 1);

@@ -23,6 +23,12 @@ void MainFrameDocLink::SetMainTitle(const std::string& title) { frame_.SetTitle(
 
 void MainFrameDocLink::RestoreMainWindow() { frame_.SetMinimized(false); }
 
+void MainFrameDocLink::ShowForQuestion()
+{
+    RestoreMainWindow();
+    if (onShowForQuestion) onShowForQuestion();
+}
+
 void MainFrameDocLink::SetDocumentTitle(const std::string& title)
 {
     if (onDocumentTitle) onDocumentTitle(title);

@@ -25,6 +25,10 @@ public:
     virtual void SetDocumentTitle(const std::string& title) = 0;
     // Shows a minimised main window again (a run starts).
     virtual void RestoreMainWindow() {}
+    // Before a question about the document's unsaved data: the main window is shown
+    // (restored when minimised) with the document's window in front, so the user sees what
+    // the question is about.
+    virtual void ShowForQuestion() { RestoreMainWindow(); }
 };
 
 // A DocFrameLink over the platform's main frame: pane texts and the main title go to the
@@ -36,8 +40,11 @@ public:
     void SetMainTitle(const std::string& title) override;
     void SetDocumentTitle(const std::string& title) override;
     void RestoreMainWindow() override;
+    void ShowForQuestion() override;
 
     std::function<void(const std::string&)> onDocumentTitle;
+    // Brings the document's window in front (after the main window is restored).
+    std::function<void()> onShowForQuestion;
 
 private:
     platform::MainFrame& frame_;

@@ -771,6 +771,7 @@ bool DataNeedQuestion(const CLbDoc& doc)
 bool MayDropPresentData(CLbDoc& doc, const std::string& question)
 {
     if (!DataNeedQuestion(doc)) return true;
+    if (doc.m_pFrameLink) doc.m_pFrameLink->ShowForQuestion();
     platform::Beep();
     return platform::MessageBox(question, "Warning", platform::MbButtons::OkCancel, platform::MbIcon::Warning) ==
            platform::MbResult::Ok;

@@ -751,6 +751,7 @@ void OnRunExperiment(CLbDoc& doc)
     if (g_bSimToolbarShown) return;
     doc.PumpMessages();
     if (g_appSettings.g_bOverrideWarning && !doc.m_bDataSaved) {
+        if (doc.m_pFrameLink) doc.m_pFrameLink->ShowForQuestion();
         platform::Beep();
         if (platform::MessageBox("Present data will be overridden!", "Warning", platform::MbButtons::OkCancel,
                                  platform::MbIcon::Warning) == platform::MbResult::Cancel)

@@ -14,6 +14,7 @@
 #include "app/child_frame.h"
 #include "app/command_line_info.h"
 #include "app/customize_dlg.h"
+#include "app/cv_file_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
 #include "app/toolbar_images.h"
@@ -21,6 +22,8 @@
 #include "commands/command_ids.h"
 #include "commands/menus.h"
 #include "commands/toolbars.h"
+#include "document/command_states.h"
+#include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
 #include "document/zplot_source_builder.h"
 #include "emulator/emulator.h"
@@ -685,6 +688,141 @@ TEST_F(AppShell, FileOpenOpensEverySelectedFileAndAppliesTheFilterExtension)
     const platform::MenuItem* first = platform::FindMenuItem(Frame().MenuBar(), ID_FILE_MRU_FILE1);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first->text.find("saved copy.bin"), std::string::npos) << first->text;
+}
+
+// File > Open from the circuit editor: the file comes in a window of its own in the ordinary
+// mode, with the main toolbar; the editor is left whatever state it was entered in (by Sim >
+// Mechanism, with the technique changed under it since, or by the main frame's own command
+// without a document in the editor).
+TEST_F(AppShell, FileOpenFromTheCircuitEditorLeavesItWithTheMainToolbar)
+{
+    enum class Entered { ByMechanism, TechniqueChangedSince, WithoutADocument };
+    const std::pair<Entered, const char*> states[] = {{Entered::ByMechanism, "Sim > Mechanism"},
+                                                      {Entered::TechniqueChangedSince, "the technique changed since"},
+                                                      {Entered::WithoutADocument, "no document in the editor"}};
+    for (const auto& [entered, name] : states) {
+        SCOPED_TRACE(name);
+        Start();
+        CLbDoc* editor = app_->GetActiveLbDoc();
+        ASSERT_NE(editor, nullptr);
+        test::WriteCurrentCv(Path("cv.bin"), 120, editor->m_nModel);
+        editor->m_presentParams.m_nTechnique = TECH_IMP;
+        g_nCurrentTechnique = TECH_IMP;
+        EXPECT_TRUE(
+            Frame().ExecuteCommand(entered == Entered::WithoutADocument ? ID_ENTER_SIMULATION_MODE : ID_MECHANISM));
+        ASSERT_EQ(g_bCircuitEditorMode, 1);
+        ASSERT_TRUE(Frame().IsToolbarVisible(kSimulationToolbarId));
+        if (entered == Entered::TechniqueChangedSince) editor->m_presentParams.m_nTechnique = TECH_CV;
+
+        ASSERT_TRUE(Frame().CommandState(ID_FILE_OPEN).Enabled());
+        host_.AnswerOpenFile({Path("cv.bin")}, 0);
+        EXPECT_TRUE(Frame().ExecuteCommand(ID_FILE_OPEN));
+        Frame().SendIdleUpdate();
+        ASSERT_EQ(app_->Documents().size(), 2u);
+        CLbDoc* opened = app_->GetActiveLbDoc();
+        ASSERT_NE(opened, editor);
+        EXPECT_EQ(Frame().ActiveChild()->Title(), "cv.bin");
+        EXPECT_EQ(opened->m_presentParams.m_nPointCount, 120);
+        EXPECT_EQ(g_bCircuitEditorMode, 0);
+        EXPECT_EQ(g_bSimToolbarShown, 0);
+        EXPECT_EQ(editor->m_bCircuitEditorOn, 0);
+        EXPECT_TRUE(Frame().IsToolbarVisible(kMainToolbarId));
+        EXPECT_FALSE(Frame().IsToolbarVisible(kSimulationToolbarId));
+        // The ordinary commands work on the data opened.
+        EXPECT_TRUE(Frame().CommandState(ID_DATA_LISTING).Enabled());
+        for (CLbDoc* each : app_->Documents()) each->m_bDataSaved = 1;
+        app_.reset();
+        ResetProcessState();
+        host_.ClearRecords();
+    }
+}
+
+// The toolbar layout is never kept while the circuit editor's toolbar stands in for the main
+// one: Exit from the editor leaves the main toolbar shown in the profile, as the last exit
+// without the editor kept it.
+TEST_F(AppShell, ExitFromTheCircuitEditorKeepsTheMainToolbarShownInTheProfile)
+{
+    const char* kMainBar = "MFCToolBar_MFCToolBar-59392";
+    Start();
+    Quit();
+    ASSERT_EQ(platform::Profile(Path("qrx.ini")).GetProfileInt(kMainBar, "IsVisible", -1), 1);
+
+    Start();
+    CLbDoc* doc = app_->GetActiveLbDoc();
+    ASSERT_NE(doc, nullptr);
+    doc->m_presentParams.m_nTechnique = TECH_IMP;
+    g_nCurrentTechnique = TECH_IMP;
+    EXPECT_TRUE(Frame().ExecuteCommand(ID_MECHANISM));
+    ASSERT_FALSE(Frame().IsToolbarVisible(kMainToolbarId));
+    doc->m_bDataSaved = 1;
+    EXPECT_TRUE(Frame().ExecuteCommand(ID_APP_EXIT));
+    EXPECT_TRUE(app_->Documents().empty());
+    app_->ExitInstance();
+    app_.reset();
+    platform::Profile::ClearCache();
+    EXPECT_EQ(platform::Profile(Path("qrx.ini")).GetProfileInt(kMainBar, "IsVisible", -1), 1);
+}
+
+// Every question about unsaved data comes up over the window whose data it is about, with the
+// main window shown (restored when it was minimised): Exit (as a termination signal asks too)
+// and the close box of a window that is not in front ask over that window; the commands that
+// replace the data ask over their own window.
+TEST_F(AppShell, QuestionsAboutUnsavedDataComeUpOverTheirWindowInTheShownMainWindow)
+{
+    struct Case {
+        const char* name;
+        bool otherInFront; // the window of the unsaved data is behind another one
+        std::function<void(platform::ChildFrame* asked)> ask;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"File > Exit", true, [this](platform::ChildFrame*) { EXPECT_FALSE(Frame().RequestClose()); },
+         kCloseUnsavedText},
+        {"the close box of a window behind", true,
+         [this](platform::ChildFrame* asked) { EXPECT_FALSE(Frame().RequestCloseChild(asked)); }, kCloseUnsavedText},
+        {"File > Close", false, [this](platform::ChildFrame*) { EXPECT_TRUE(Frame().ExecuteCommand(ID_FILE_CLOSE)); },
+         kCloseUnsavedText},
+        {"Setup > Technique", false,
+         [this](platform::ChildFrame*) { EXPECT_TRUE(Frame().ExecuteCommand(ID_TECHNIQUE)); },
+         "Present data will be lost if a different technique is selected!"},
+        {"File > Import Text File", false,
+         [this](platform::ChildFrame*) { EXPECT_TRUE(Frame().ExecuteCommand(ID_IMPORT_TEXT_FILE)); },
+         "Present data will be lost. \nTo avoid the data lost, please click File New before import."},
+        {"Sim > CV Simulate", false,
+         [this](platform::ChildFrame*) { EXPECT_TRUE(Frame().ExecuteCommand(ID_CV_SIMULATE)); }, kDataOverriddenText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        // The second window holds the unsaved data: Exit asks about it first.
+        platform::ChildFrame* other = Frame().ActiveChild();
+        app_->OnFileNew();
+        ASSERT_EQ(app_->Documents().size(), 2u);
+        CLbDoc* unsaved = app_->GetActiveLbDoc();
+        platform::ChildFrame* asked = Frame().ActiveChild();
+        ASSERT_NE(other, asked);
+        g_appSettings.g_bOverrideWarning = 1;
+        for (CLbDoc* each : app_->Documents()) each->m_bDataSaved = each == unsaved ? 0 : 1;
+        Frame().Activate(c.otherInFront ? other : asked);
+        Frame().SetMinimized(true);
+
+        std::vector<std::string> seen; // per box: its text, the window in front, the main window's state
+        host_.onMessageBox = [&](const platform::MessageBoxRequest& box) {
+            seen.push_back(box.text + "|" + (Frame().ActiveChild() == asked ? "its window" : "another window") +
+                           (Frame().Minimized() ? "|minimised" : "|shown"));
+        };
+        host_.AnswerMessageBox(MbResult::Cancel);
+        c.ask(asked);
+        host_.onMessageBox = nullptr;
+        EXPECT_EQ(seen, std::vector<std::string>{std::string(c.text) + "|its window|shown"});
+        // Cancel keeps the data and their window.
+        EXPECT_EQ(unsaved->m_bDataSaved, 0);
+        EXPECT_EQ(app_->Documents().size(), 2u);
+        for (CLbDoc* each : app_->Documents()) each->m_bDataSaved = 1;
+        app_.reset();
+        ResetProcessState();
+        host_.ClearRecords();
+    }
 }
 
 // ---------------------------------------------------------------- document and child frame

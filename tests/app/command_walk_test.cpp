@@ -175,11 +175,25 @@ TEST_F(CommandWalk, EveryEnabledCommandActsInTheCircuitEditor)
         Settle();
         ASSERT_EQ(g_bCircuitEditorMode, 1);
     };
+    // What the editor keeps from working is greyed, not merely harmless: such a command may
+    // still open its dialog, which the walk below would count as acting. Save, every data
+    // processing and analysis command, Data Information and Data Listing work on the data the
+    // editor hides.
+    auto greyedInEditor = [](const CommandInfo& c) {
+        const std::string_view path(c.path);
+        return path.starts_with("DataProc > ") || path.starts_with("Analysis > ") || path == "File > Save" ||
+               path == "View > Data Information" || path == "View > Data Listing";
+    };
+    std::size_t greyedSeen = 0;
     for (std::size_t i = 0; i < kCommandCount; ++i) {
         const CommandInfo& c = kCommandCatalogue[i];
         if (std::string_view(c.path).starts_with("No menu")) continue;
         enterEditor();
         const platform::CmdUI state = Frame().CommandState(c.id);
+        if (greyedInEditor(c)) {
+            ++greyedSeen;
+            if (state.Enabled()) silent.insert(std::string(c.name) + ": enabled in the circuit editor");
+        }
         if (!state.Enabled()) continue;
         // Choosing again what is chosen (the channel on display, the first recent file, which
         // is the window's own) and the button that re-applies the toolbar in place rightly
@@ -201,6 +215,7 @@ TEST_F(CommandWalk, EveryEnabledCommandActsInTheCircuitEditor)
         if (!closed && HostRecords() == 0 && Snapshot() == before && !runControl)
             silent.insert(std::string(c.name) + ": nothing happened");
     }
+    EXPECT_EQ(greyedSeen, 21u); // 13 DataProc, 5 Analysis, Save, Data Information, Data Listing
     for (const std::string& s : silent) ADD_FAILURE() << s;
 }
 

@@ -9,6 +9,7 @@
 // The file dialogs and message boxes are Qt's own; a driver answers each as it comes up.
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -33,6 +35,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/cv_file_fixture.h"
 #include "app/lb_app.h"
@@ -630,6 +634,82 @@ TEST_F(FileStateWindow, ExitAsksOverEachWindowOfUnsavedDataInTurn)
         EXPECT_EQ(over, (std::vector<std::string>{"Lauf B.bin|Lauf B.bin|" + text, "Lauf A.bin|Lauf A.bin|" + text}));
         EXPECT_TRUE(app.Documents().empty());
         EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+    });
+}
+
+// With the main window minimised, File > Exit and a termination signal ask about unsaved
+// data over the main window shown again, the window the question is about in front; the close
+// box of a window behind another asks over that window. Cancel keeps everything each time.
+TEST_F(FileStateWindow, QuestionsAboutUnsavedDataComeUpOverTheRestoredMainWindow)
+{
+    RunProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        const int model = app.GetActiveLbDoc()->m_nModel;
+        test::WriteCurrentCv(In("Lauf A.bin"), 200, model);
+        test::WriteCurrentCv(In("Lauf B.bin"), 180, model);
+        CLbDoc* a = app.OpenDocumentFile(In("Lauf A.bin"));
+        CLbDoc* b = app.OpenDocumentFile(In("Lauf B.bin"));
+        ASSERT_TRUE(a && b);
+        b->m_bDataSaved = 0; // processed since it was opened
+        g_appSettings.g_bOverrideWarning = 0;
+        platform::ChildFrame* windowA = nullptr;
+        platform::ChildFrame* windowB = nullptr;
+        for (const auto& child : frame.Children()) {
+            if (child->Title() == "Lauf A.bin") windowA = child.get();
+            if (child->Title() == "Lauf B.bin") windowB = child.get();
+        }
+        ASSERT_TRUE(windowA && windowB);
+        ModalDriver driver;
+        std::vector<std::string> over; // per box: the main window's state, the tab shown, the active window
+        const auto note = [&](QMessageBox*) {
+            QWidget* main = MainWindow();
+            over.push_back(std::string(main && main->isMinimized() ? "minimised" : "shown") + "|" + ShownTab() + "|" +
+                           frame.ActiveChild()->Title());
+            if (QScreen* screen = main ? main->screen() : nullptr)
+                screen->grabWindow(0).save(
+                    QString::fromStdString(shots_ + "/qrx-minimised-question-" + std::to_string(over.size()) + ".png"));
+        };
+        const auto waitForAnswer = [&] {
+            QElapsedTimer bound; // stops a hung test only
+            bound.start();
+            while (!driver.Finished() && bound.elapsed() < 20000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            Settle(frame);
+        };
+        const std::pair<const char*, std::function<void()>> ways[] = {
+            {"File > Exit", [&] { EXPECT_TRUE(frame.ExecuteCommand(ID_APP_EXIT)); }},
+            {"a termination signal", [&] { ASSERT_EQ(::kill(::getpid(), SIGTERM), 0); }},
+        };
+        for (const auto& [name, way] : ways) {
+            SCOPED_TRACE(name);
+            frame.Activate(windowA);
+            Settle(frame);
+            MainWindow()->showMinimized();
+            Settle(frame);
+            ASSERT_TRUE(frame.Minimized());
+            over.clear();
+            driver.Box(QMessageBox::Cancel, note);
+            way();
+            waitForAnswer();
+            EXPECT_TRUE(driver.Finished());
+            EXPECT_EQ(over, std::vector<std::string>{"shown|Lauf B.bin|Lauf B.bin"});
+            EXPECT_EQ(app.Documents().size(), 3u);
+            EXPECT_FALSE(frame.Minimized());
+        }
+
+        // The close box of the window behind.
+        frame.Activate(windowA);
+        Settle(frame);
+        ASSERT_EQ(ShownTab(), "Lauf A.bin");
+        over.clear();
+        driver.Box(QMessageBox::Cancel, note);
+        EXPECT_FALSE(frame.RequestCloseChild(windowB));
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(over, std::vector<std::string>{"shown|Lauf B.bin|Lauf B.bin"});
+        EXPECT_EQ(app.Documents().size(), 3u);
+        EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+        b->m_bDataSaved = 1;
+        EXPECT_TRUE(frame.RequestClose());
     });
 }
 

@@ -265,7 +265,9 @@ TEST_F(DataOptions, Technique39KeepsTheHighAndLowEOfItsFile)
                     if (!stored && extra > 0 && extraAxis == 0) high = from1, low = to1;
                     EXPECT_EQ(opened->m_par[4], high);
                     EXPECT_EQ(opened->m_par[5], low);
-                    if (stored) EXPECT_EQ(opened->m_pDataX[3], 0.03f);
+                    if (stored) {
+                        EXPECT_EQ(opened->m_pDataX[3], 0.03f);
+                    }
                     ++shapes;
                 }
             }

@@ -156,7 +156,9 @@ TEST_F(RetrieveParamsRerun, ARetrievedImpedanceRunRunAgainMeasuresTheRunsFrequen
         ASSERT_EQ(RunOnce(), 1);
         const std::vector<float> first = Frequencies(*doc_);
         // The sweep: 8 a decade over three decades, both ends included.
-        if (mode == 1) EXPECT_EQ(first.size(), 25u);
+        if (mode == 1) {
+            EXPECT_EQ(first.size(), 25u);
+        }
         ASSERT_GE(first.size(), 4u);
         // A new document on the same program base, as at the next start, retrieves the run.
         doc_ = std::make_unique<CLbDoc>();

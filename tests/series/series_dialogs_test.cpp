@@ -280,17 +280,17 @@ TEST(SeriesDialogFrame, ExchangeEdges)
         }
     }
 
-    // Shown values: 1e-06 as 1e-006, 123.4567 as 123.457; a check of 7 opens clear, a list
+    // Shown values: 1e-06 as 1e-006, 12.34567 as 12.3457; a check of 7 opens clear, a list
     // position past the end opens empty, and both come back cleared.
     CEdge d;
-    d.m_fLevel = 123.4567f;
+    d.m_fLevel = 12.34567f;
     d.m_fOther = 1e-6f;
     d.m_nCount = 1;
     d.m_bFlag = 7;
     d.m_nList = 7;
     host.QueueDialog(DialogScript(991)
                          .Do([](Dialog& dd) {
-                             EXPECT_EQ(dd.GetItemText(134), "123.457");
+                             EXPECT_EQ(dd.GetItemText(134), "12.3457");
                              EXPECT_EQ(dd.GetItemText(139), "1e-006");
                              EXPECT_EQ(dd.Item(523).GetCheck(), 0);
                              EXPECT_EQ(dd.Item(321).GetCount(), 7);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/text/format.h"
+#include "platform/text/parse.h"
 
 namespace qrx::platform {
 
@@ -135,6 +136,67 @@ std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_pt
         probe(b, ExactText(b, *b.max), "accepted");
         if (auto lo = Outside(b, *b.min, true)) probe(b, ExactText(b, *lo), RangeMessage(b));
         if (auto hi = Outside(b, *b.max, false)) probe(b, ExactText(b, *hi), RangeMessage(b));
+    }
+
+    // Filled with what a file may hold (no number, out of range, beyond the type), every
+    // number field offers a value its own OK accepts, and OK stores what it showed.
+    for (const Binding& b : table) {
+        if (!IsNumber(b) || !first->HasControl(b.controlId)) continue;
+        std::vector<double> fills;
+        if (b.kind == BindKind::Int) {
+            fills = {double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())};
+        } else {
+            const double inf = std::numeric_limits<double>::infinity();
+            fills = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 3e38, -3e38};
+        }
+        if (b.HasRange()) {
+            for (auto v : {Outside(b, *b.min, true), Outside(b, *b.max, false)})
+                if (v) fills.push_back(*v);
+        }
+        for (double fill : fills) {
+            std::unique_ptr<Dialog> d = make();
+            const Binding* own = nullptr;
+            for (const Binding& x : d->GetBindings().List())
+                if (x.controlId == b.controlId && x.kind == b.kind) own = &x;
+            if (!own) break;
+            // A binding may write through to a record outside the dialog: put it back after.
+            double before = 0;
+            if (b.kind == BindKind::Int) {
+                if (!own->getInt || !own->setInt) break;
+                before = own->getInt();
+                own->setInt(int(fill));
+            } else {
+                if (!own->getNumber || !own->setNumber) break;
+                before = own->getNumber();
+                own->setNumber(fill);
+            }
+            DialogScript script(d->TemplateId());
+            std::string shown;
+            for (const Binding& x : table)
+                if (IsNumber(x) && x.HasRange() && x.controlId != b.controlId)
+                    script.Do(
+                        [id = x.controlId, text = ExactText(x, *x.min)](Dialog& dd) { dd.SetItemText(id, text); });
+            script.Do([&shown, id = b.controlId](Dialog& dd) { shown = dd.Item(id).GetText(); }).Ok().Cancel();
+            const size_t boxes = host.MessageBoxes().size();
+            host.QueueDialog(std::move(script));
+            const int result = d->DoModal();
+            const std::string typed = "(filled with " + FormatG(fill, 9) + ", shows '" + shown + "')";
+            if (result != IDOK) {
+                out.push_back(
+                    {b.controlId, typed, "accepted",
+                     host.MessageBoxes().size() > boxes ? host.MessageBoxes()[boxes].request.text : "not accepted"});
+            } else {
+                // What OK stored is what the field showed, read as the field reads it.
+                std::optional<double> read = ParseDouble(shown);
+                double stored = b.kind == BindKind::Int ? double(own->getInt()) : own->getNumber();
+                double expect = read ? (b.kind == BindKind::Float ? double(float(*read)) : *read) : 0;
+                if (b.kind == BindKind::Int) expect = read ? double((long long)*read) : 0;
+                if (!read || stored != expect)
+                    out.push_back({b.controlId, typed, "stored as shown", "stored " + FormatG(stored, 9)});
+            }
+            if (b.kind == BindKind::Int) own->setInt(int(before));
+            else own->setNumber(before);
+        }
     }
 
     // Cancel never validates: junk everywhere, no message, IDCANCEL, every member as it was.

@@ -7,6 +7,8 @@
 //   "99999999999" (beyond 32 bits) and never stores a wrapped value;
 // - a failing field gets the focus with its whole text selected, and the dialog stays open;
 // - of two bad fields only the first in exchange order is reported;
+// - filled with no number, infinity, 3e38 or the nearest value outside a bound (as a file
+//   may hold them), every number field offers a value OK accepts, and OK stores what it showed;
 // - Cancel closes without any message whatever the fields hold, and changes no member.
 #pragma once
 

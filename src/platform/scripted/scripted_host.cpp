@@ -285,6 +285,7 @@ MbResult ScriptedHost::Show(const MessageBoxRequest& request)
     rec.request = request;
     if (rec.request.caption.empty()) rec.request.caption = ApplicationTitle();
     rec.dialogId = openDialogs_.empty() ? 0 : openDialogs_.back();
+    if (onMessageBox) onMessageBox(rec.request);
     if (!boxAnswers_.empty()) {
         rec.answer = boxAnswers_.front();
         boxAnswers_.pop_front();

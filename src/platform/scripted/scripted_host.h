@@ -171,6 +171,8 @@ public:
     MainFrame* Frame() const { return frame_; }
     size_t PendingDialogScripts() const { return scripts_.size(); }
     size_t PendingMessageBoxAnswers() const { return boxAnswers_.size(); }
+    // Called as each message box comes up, before it is answered: what the screen shows then.
+    std::function<void(const MessageBoxRequest&)> onMessageBox;
     std::string LastMessageText() const;
     void ClearRecords();
 

@@ -1,5 +1,6 @@
 #include "platform/ui/data_exchange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -54,18 +55,64 @@ void Report(Dialog& dialog, int controlId, int messageId, const std::string& tex
     if (c.Kind() == ControlKind::Edit || c.Kind() == ControlKind::Combo) c.SelectAll();
 }
 
+// The bounds a real field's save direction holds a value to, in the field's own precision.
+std::pair<double, double> RealBounds(const Binding& b)
+{
+    const bool single = b.kind == BindKind::Float;
+    const double most = single ? double(std::numeric_limits<float>::max()) : std::numeric_limits<double>::max();
+    if (!b.HasRange()) return {-most, most};
+    double lo = *b.min, hi = *b.max;
+    if (single) {
+        lo = double(float(lo));
+        hi = double(float(hi));
+    }
+    return {lo, hi};
+}
+
+// The value a number field offers when it is filled with `value`: one its own OK accepts, so
+// that a member read from a file never shows as text the dialog refuses or reads as something
+// else. Out of range: the nearest bound; NaN: 0, held to the range; Float and Double fields
+// are held to what their type holds. A dialog that has a better default for a value that is
+// no number puts it in its member before it opens.
+double OfferedNumber(const Binding& b, double value)
+{
+    if (b.kind == BindKind::Int) return b.HasRange() ? std::clamp(value, std::ceil(*b.min), std::floor(*b.max)) : value;
+    const auto [lo, hi] = RealBounds(b);
+    if (std::isnan(value)) value = 0.0;
+    return std::clamp(value, lo, hi);
+}
+
+// The text a Float or Double field offers for `value` (held as above): the field's own
+// "%.*g" form, with more digits only where that form would round past a bound.
+std::string OfferedNumberText(const Binding& b, double value)
+{
+    const double v = OfferedNumber(b, value);
+    const bool single = b.kind == BindKind::Float;
+    const auto [lo, hi] = RealBounds(b);
+    // The shortest text from the field's own digits up that reads back inside the bounds
+    // (9 and 17 digits read back exactly).
+    const int first = single ? kFloatDigits : kDoubleDigits, last = single ? 9 : 17;
+    std::string text;
+    for (int digits = first; digits <= last; ++digits) {
+        text = FormatG(v, digits);
+        std::optional<double> back = ParseDouble(text);
+        if (!back || (single && std::fabs(*back) > double(std::numeric_limits<float>::max()))) continue;
+        const double read = single ? double(float(*back)) : *back;
+        if (read >= lo && read <= hi) break;
+    }
+    return text;
+}
+
 void Load(Dialog& dialog, const Binding& b)
 {
     Control c = dialog.Item(b.controlId);
     switch (b.kind) {
     case BindKind::Float:
-        if (b.getNumber) c.SetText(FormatG(b.getNumber(), kFloatDigits));
-        break;
     case BindKind::Double:
-        if (b.getNumber) c.SetText(FormatG(b.getNumber(), kDoubleDigits));
+        if (b.getNumber) c.SetText(OfferedNumberText(b, b.getNumber()));
         break;
     case BindKind::Int:
-        if (b.getInt) c.SetText(IntText(b.getInt()));
+        if (b.getInt) c.SetText(IntText(int(OfferedNumber(b, b.getInt()))));
         break;
     case BindKind::Text:
         if (b.maxChars) c.SetLimitText(b.maxChars);

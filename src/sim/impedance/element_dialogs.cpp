@@ -2,6 +2,7 @@
 #include "platform/text/checked_number.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qrx {
 
@@ -179,6 +180,8 @@ namespace qrx {
 namespace {
 // The points per decade the Param dialog accepts, and the simulation's own.
 constexpr int kMinPerDecade = 2, kMaxPerDecade = 200, kDefaultPerDecade = 12;
+// The frequencies the Param dialog accepts (Hz).
+constexpr float kMinFreq = 0.00001f, kMaxFreq = 1e8f;
 } // namespace
 
 platform::DialogTemplate MakeSimParamDialogTemplate()
@@ -212,9 +215,15 @@ platform::DialogTemplate MakeSimParamDialogTemplate()
 
 CSIPar::CSIPar() : platform::Dialog(MakeSimParamDialogTemplate())
 {
-    Bind().Float(kIdSimHighFreq, &m_fHighFreq, 0.00001f, 1e8f);
-    Bind().Float(kIdSimLowFreq, &m_fLowFreq, 0.00001f, 1e8f);
+    Bind().Float(kIdSimHighFreq, &m_fHighFreq, kMinFreq, kMaxFreq);
+    Bind().Float(kIdSimLowFreq, &m_fLowFreq, kMinFreq, kMaxFreq);
     Bind().Int(kIdSimPerDecade, &m_nPerDecade, kMinPerDecade, kMaxPerDecade);
+}
+
+float CSIPar::FrequencyToOffer(double hz, float ownDefault)
+{
+    if (std::isnan(hz)) return ownDefault;
+    return float(std::clamp(hz, double(kMinFreq), double(kMaxFreq)));
 }
 
 int CSIPar::PerDecadeToOffer(double perDecade)

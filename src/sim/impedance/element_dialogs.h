@@ -131,7 +131,11 @@ public:
     // that is no whole count of at least 1 (NaN, an infinity, 0, beyond the int range) offers
     // the simulation's 12, as the simulation itself keeps.
     static int PerDecadeToOffer(double perDecade);
+    // A frequency the dialog offers for a stored one: held to the range the dialog accepts;
+    // one that is no number offers `ownDefault` (the simulation's own end of the range).
+    static float FrequencyToOffer(double hz, float ownDefault);
 
+    // The simulation's own range until filled.
     float m_fHighFreq = 1000;
     float m_fLowFreq = 0.01f;
     int m_nPerDecade = 12;

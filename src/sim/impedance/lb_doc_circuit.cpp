@@ -136,15 +136,14 @@ void CLbDoc::OnCircuitParam()
 {
     CImpSim& sim = ImpSim();
     CSIPar dlg;
-    if (sim.m_bOwnSettings) {
-        dlg.m_nPerDecade = CSIPar::PerDecadeToOffer(sim.m_fPerDecade);
-        dlg.m_fLowFreq = sim.m_fLowFreq;
-        dlg.m_fHighFreq = sim.m_fHighFreq;
-    } else {
-        dlg.m_nPerDecade = CSIPar::PerDecadeToOffer(m_displayedParams.m_fImpValue);
-        dlg.m_fLowFreq = m_displayedParams.m_fLowFreq;
-        dlg.m_fHighFreq = m_displayedParams.m_fHighFreq;
-    }
+    // A data file may hold any float: the dialog offers values its OK accepts (the nearest
+    // bound, or the simulation's own range for one that is no number), never text it refuses
+    // or reads as something else.
+    const ParamSet& shown = m_displayedParams;
+    const bool own = sim.m_bOwnSettings != 0;
+    dlg.m_nPerDecade = CSIPar::PerDecadeToOffer(own ? sim.m_fPerDecade : shown.m_fImpValue);
+    dlg.m_fLowFreq = CSIPar::FrequencyToOffer(own ? sim.m_fLowFreq : shown.m_fLowFreq, dlg.m_fLowFreq);
+    dlg.m_fHighFreq = CSIPar::FrequencyToOffer(own ? sim.m_fHighFreq : shown.m_fHighFreq, dlg.m_fHighFreq);
     if (dlg.DoModal() != platform::IDOK) return;
     if (dlg.m_fHighFreq < dlg.m_fLowFreq) std::swap(dlg.m_fHighFreq, dlg.m_fLowFreq);
     sim.m_bOwnSettings = 1;

@@ -1,6 +1,10 @@
 // The exchange and validation engine, driven through the scripted host as a user would.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "platform/scripted/scripted_host.h"
 #include "platform/text/codec.h"
 #include "platform/ui/sample_dialog.h"
@@ -323,6 +327,86 @@ TEST(TextLimit, TypingStopsAtTheLimitInCharactersAndLongerProgramTextIsRefused)
                          "ab",
                          1),
               "\xC2\xB5");
+}
+
+// A dialog filled with what a file may hold offers only values its own OK accepts: a number
+// out of range shows as the nearest bound, one that is no number as 0 (held to the range),
+// one beyond a float as the largest float; OK then takes what was shown, with no message.
+TEST(ExchangeFill, OutOfRangeAndNoNumberOfferWhatOkAccepts)
+{
+    ScriptedHost host;
+    host.Install();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float initE;  // 0.001 .. 10
+        int segments; // 1 .. 100
+        float quiet;  // no range
+        float locked; // -10 .. 10, disabled
+        const char *initText, *segmentsText, *quietText, *lockedText;
+    };
+    const Case cases[] = {
+        {nan, 0, nan, nan, "0.001", "1", "0", "0"},
+        {3e38f, 1000, inf, inf, "10", "100", "3.40282e+038", "10"},
+        {-5.0f, std::numeric_limits<int>::min(), -inf, -3e38f, "0.001", "1", "-3.40282e+038", "-10"},
+        {1e-9f, std::numeric_limits<int>::max(), 1e10f, 10.5f, "0.001", "100", "1e+010", "10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.initText) + " " + c.segmentsText + " " + c.quietText);
+        SampleDialog dlg;
+        dlg.m_fInitE = c.initE;
+        dlg.m_nSegments = c.segments;
+        dlg.m_fQuiet = c.quiet;
+        dlg.m_fLocked = c.locked;
+        dlg.m_nSens = 0;
+        std::vector<std::string> shown;
+        host.ClearRecords();
+        host.QueueDialog(DialogScript(kSampleDialogId)
+                             .Do([&](Dialog& d) {
+                                 for (int id : {kIdInitE, kIdSegments, kIdQuiet, kIdLocked})
+                                     shown.push_back(d.GetItemText(id));
+                             })
+                             .Ok()
+                             .Cancel());
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(shown, (std::vector<std::string>{c.initText, c.segmentsText, c.quietText, c.lockedText}));
+        EXPECT_TRUE(host.MessageBoxes().empty()) << host.LastMessageText();
+        EXPECT_EQ(dlg.m_fInitE, std::stof(c.initText));
+        EXPECT_EQ(dlg.m_nSegments, std::stoi(c.segmentsText));
+        EXPECT_EQ(dlg.m_fQuiet, std::stof(c.quietText));
+        EXPECT_EQ(dlg.m_fLocked, std::stof(c.lockedText));
+    }
+
+    // No number in a field whose range leaves out 0 offers the bound nearest 0; a bound that
+    // the field's six digits would round past is offered with the digits it needs.
+    class Bounded : public Dialog {
+    public:
+        Bounded() : Dialog(SampleTemplate())
+        {
+            Bind().Float(kIdInitE, &high, 0.5f, 0.1234567e1f);
+            Bind().Float(kIdQuiet, &fine, 0.0f, 0.1234567f);
+            Bind().Double(kIdLocked, &wide, -1.0, 1e300);
+        }
+        float high = 0, fine = 0;
+        double wide = 0;
+    };
+    Bounded b;
+    b.high = nan;
+    b.fine = 0.1234567f;
+    b.wide = std::numeric_limits<double>::max();
+    std::vector<std::string> shown;
+    host.ClearRecords();
+    host.QueueDialog(DialogScript(kSampleDialogId)
+                         .Do([&](Dialog& d) {
+                             for (int id : {kIdInitE, kIdQuiet, kIdLocked}) shown.push_back(d.GetItemText(id));
+                         })
+                         .Ok()
+                         .Cancel());
+    EXPECT_EQ(b.DoModal(), IDOK);
+    EXPECT_EQ(shown, (std::vector<std::string>{"0.5", "0.1234567", "1e+300"}));
+    EXPECT_TRUE(host.MessageBoxes().empty()) << host.LastMessageText();
+    EXPECT_EQ(b.high, 0.5f);
+    EXPECT_EQ(b.fine, 0.1234567f);
+    EXPECT_EQ(b.wide, 1e300);
 }
 
 } // namespace

@@ -120,7 +120,9 @@ TEST_F(StoredParameters, OpenPrintAndOverlayTakeHostileFormParameters)
             ASSERT_TRUE(doc.AllocateDataArrays(4096));
             ASSERT_TRUE(doc.OnOpenDocument(files[k])) << files[k];
             EXPECT_EQ(doc.m_presentParams.m_nPointCount, k < 3 ? 20 : 6);
-            if (k < 3) EXPECT_EQ(doc.m_presentParams.m_nDisplayMode, int(k) + 3);
+            if (k < 3) {
+                EXPECT_EQ(doc.m_presentParams.m_nDisplayMode, int(k) + 3);
+            }
         }
 
         // File > Print Multiple Files prints each over present data of its own.

@@ -685,6 +685,48 @@ TEST_F(CircuitResultsTest, ParamStartsFromTheDataThenKeepsItsOwnSettings)
     EXPECT_EQ(doc.m_presentParams.m_fImpValue, 20.0f);
 }
 
+TEST_F(CircuitResultsTest, FrequenciesOfAFileOfferWhatTheParamDialogAccepts)
+{
+    // A data file may hold any float as its frequency range. The Param dialog (0.00001 ..
+    // 1e8 Hz) offers the nearest bound for one out of range and the simulation's own range
+    // (0.01 .. 1000 Hz) for one that is no number; OK takes what was shown, with no message.
+    using platform::DialogScript;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float high, low;
+        const char *highText, *lowText;
+        float highKept, lowKept;
+    };
+    const Case cases[] = {
+        {3e38f, 3e38f, "1e+008", "1e+008", 1e8f, 1e8f},          {nan, nan, "1000", "0.01", 1000.0f, 0.01f},
+        {inf, -inf, "1e+008", "1e-005", 1e8f, 0.00001f},         {5e8f, 1e-9f, "1e+008", "1e-005", 1e8f, 0.00001f},
+        {-3e38f, -1.0f, "1e-005", "1e-005", 0.00001f, 0.00001f}, {2e4f, 0.5f, "20000", "0.5", 2e4f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.highText) + " / " + c.lowText);
+        doc.m_displayedParams.m_fHighFreq = c.high;
+        doc.m_displayedParams.m_fLowFreq = c.low;
+        doc.ImpSim().m_bOwnSettings = 0;
+        host.ClearRecords();
+        std::string high, low;
+        host.QueueDialog(DialogScript(411)
+                             .Do([&](platform::Dialog& dlg) {
+                                 high = dlg.GetItemText(349);
+                                 low = dlg.GetItemText(350);
+                             })
+                             .Ok()
+                             .Cancel());
+        Run(ID_CIRCUIT_PARAM);
+        EXPECT_EQ(high, c.highText);
+        EXPECT_EQ(low, c.lowText);
+        EXPECT_TRUE(host.MessageBoxes().empty()) << host.LastMessageText();
+        ASSERT_EQ(host.Dialogs().size(), 1u);
+        EXPECT_EQ(host.Dialogs()[0].result, platform::IDOK);
+        EXPECT_EQ(doc.ImpSim().m_fHighFreq, c.highKept);
+        EXPECT_EQ(doc.ImpSim().m_fLowFreq, c.lowKept);
+    }
+}
+
 TEST_F(CircuitResultsTest, PointsPerDecadeOfNoWholeNumberLeaveTheSimulationItsOwn)
 {
     // A data file may give any float as its points per decade: one that is no int (not a

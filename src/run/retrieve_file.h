@@ -9,7 +9,9 @@
 // limits ends, its hold currents); the file ends where the run ended. One file at
 // platform::RetrievePath(); a run replaces it once it logged its first value: until then the
 // words go to a file beside it, which a run that ends without a value removes, so the retrieve
-// file of the run before stays.
+// file of the run before stays. The file it replaced is kept beside it until the run's end: a
+// run that keeps no point of what it logged puts it back, so that it too leaves the retrieve
+// file of the run before.
 #pragma once
 
 #include <cstdint>
@@ -49,9 +51,11 @@ public:
     // Creates `path` for writing, truncating an existing file; false when it cannot. With
     // `publishAfter` words, the words go to PendingPath(path) instead, which becomes `path`
     // (replacing it) once a word beyond the first `publishAfter` is written, and which Close
-    // removes when none was.
+    // removes when none was. The file it replaces stays at ReplacedPath(path) until Close
+    // (a copy left there by a program that ended during its run is removed here).
     bool Create(const std::string& path, size_t publishAfter = 0);
     static std::string PendingPath(const std::string& path) { return path + ".new"; }
+    static std::string ReplacedPath(const std::string& path) { return path + ".old"; }
     bool IsOpen() const { return file_ != nullptr; }
     // True once the words are at the path given to Create.
     bool Published() const { return pending_.empty(); }
@@ -67,8 +71,9 @@ public:
     bool HasPending() const { return used_ > 0; }
     // The words the file holds (header and values), buffered ones included.
     size_t Words() const { return words_; }
-    // Flushes and closes.
-    void Close();
+    // Flushes and closes. With `keep` false, a file that replaced the one at the path
+    // gives its place back: the file before is at the path again (none when there was none).
+    void Close(bool keep = true);
 
 private:
     bool Publish();
@@ -77,6 +82,8 @@ private:
     std::string pending_; // the file written to while it is not yet at target_
     std::string target_;
     size_t publishAfter_ = 0;
+    bool replaced_ = false; // Publish moved a file at target_ to ReplacedPath(target_)
+    bool published_ = false; // Publish put the words at target_
     unsigned char buffer_[4096] = {};
     size_t used_ = 0;
     size_t words_ = 0;

@@ -963,8 +963,15 @@ public:
     void SetRetrieveCompaction(int32_t pointsPerCurve);
     // Writes the run's end over its header (the words of kRetrieveRunEndRanges, with the
     // local date and time read once into m_runEnd), closes the retrieve file and clears
-    // m_bRetrieveOpen.
-    void CloseRetrieveFile();
+    // m_bRetrieveOpen. With `keep` false (the run's end keeps none of what it logged,
+    // KeepsItsData) nothing is written and the retrieve file of the run before stays, as the
+    // document keeps the data of the run before.
+    void CloseRetrieveFile(bool keep = true);
+    // Whether the run's end puts its data in place of the data before: it stored a point of
+    // its own, or it is a run that drives the cell and measures no point (the potential steps
+    // of SSTEP, the conditioning pattern, the square-wave generator) that kept its link. The
+    // run executor and the run entry's close of the retrieve file both go by it.
+    bool KeepsItsData() const;
     // The 169 header words in file order: for a run that starts at `now`, or with `runEnded`
     // for a run that ended at `now` (the start's date words are then `now` too, and only the
     // words of kRetrieveRunEndRanges are meant to be written).

@@ -162,7 +162,7 @@ int RunEntry::Run()
         e_.m_link.m_nModel = e_.m_nModel;
         CallLoop(ChooseRunLoop(e_, TwoChannelFlagsOf(e_)));
         // The run's end goes over its start in the retrieve file, as every run's does.
-        if (e_.m_bRetrieveOpen) e_.CloseRetrieveFile();
+        if (e_.m_bRetrieveOpen) e_.CloseRetrieveFile(e_.KeepsItsData());
         return 1; // the LVDT loop leaves the instrument as it wants it
     }
 
@@ -269,7 +269,7 @@ void RunEntry::LogComputedPoints()
         e_.LogValue(&X[k]);
         e_.LogValue(&Y[k]);
     }
-    e_.CloseRetrieveFile();
+    e_.CloseRetrieveFile(e_.KeepsItsData());
 }
 
 int RunEntry::RefuseMissingLoop()
@@ -692,8 +692,10 @@ void RunEntry::CallLoop(const DispatchChoice& choice)
 std::vector<uint16_t> RunEntry::Teardown()
 {
     const int t = e_.m_nTechnique;
-    // Steps 1 to 4: the retrieve file, the viewport, the remaining-time text, the pens.
-    if (e_.m_bRetrieveOpen) e_.CloseRetrieveFile();
+    // Steps 1 to 4: the retrieve file, the viewport, the remaining-time text, the pens. A run
+    // that keeps no point leaves the retrieve file of the run before, as the document keeps its
+    // data.
+    if (e_.m_bRetrieveOpen) e_.CloseRetrieveFile(e_.KeepsItsData());
     if (dc_) {
         dc_->SetViewportOrg(0, e_.m_nClientHeight);
         dc_->SetViewportExt(e_.m_nClientWidth, -e_.m_nClientHeight);

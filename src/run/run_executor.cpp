@@ -567,13 +567,13 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
 // So after a lost link the point count tells the two cases apart: points of the run's own, kept
 // like a stopped run's (the set-up copied back is the one that measured them), or none, and the
 // document keeps the data set and the set-up it held, as after a run that failed. The user was
-// told once, by the reader or the stage that found the link gone.
-bool MeasuredItsOwnData(const CRunEngine& e) { return e.m_nPointCount > 0; }
-
+// told once, by the reader or the stage that found the link gone; the retrieve file keeps the
+// run before's too.
+//
 // Runs that drive the cell and measure no point of their own (the potential steps of SSTEP,
 // the conditioning pattern, the square-wave generator): their end without points is their
 // ordinary end, which puts their empty set in place of the data before as it always did.
-bool MeasuresNoPoint(const CRunEngine& e) { return OneOf(e.m_nTechnique, {TECH_SSTEP, TECH_SPC, TECH_SWG}); }
+// CRunEngine::KeepsItsData says which, for the document and the retrieve file alike.
 
 // What ended a run before its first point, said once: in a box, or to the macro that ran it.
 // A lost link and an abort level were said by the stage that found them.
@@ -706,7 +706,7 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
     doc.m_bRunFailed = 0;
     const int result = engine->Run(dc);
     EndRunWords(doc);
-    if (!result || (!MeasuredItsOwnData(*engine) && (engine->m_bLinkLost || !MeasuresNoPoint(*engine)))) {
+    if (!result || !engine->KeepsItsData()) {
         // Nothing is copied back: the displayed data, their title, the set-up and
         // m_bDataSaved stay. A run that ended before its first point (stopped, an abort level
         // reached in a stage before it, the link lost) measured nothing to put in their place.

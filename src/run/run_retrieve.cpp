@@ -37,6 +37,9 @@ bool RetrieveFile::Create(const std::string& path, size_t publishAfter)
         return false;
     file_ = std::fopen(at.c_str(), "wb");
     if (!file_) return false;
+    std::remove(ReplacedPath(path).c_str());
+    replaced_ = false;
+    published_ = false;
     // The buffer is our own, so that Flush puts every logged value into the file.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     used_ = 0;
@@ -49,9 +52,21 @@ bool RetrieveFile::Create(const std::string& path, size_t publishAfter)
 
 bool RetrieveFile::Publish()
 {
+    // The file before stays beside it (a second name for it, or moved there) until the run's
+    // end says whether this run's words take its place for good.
+    const std::string old = ReplacedPath(target_);
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0)
+        replaced_ = ::link(target_.c_str(), old.c_str()) == 0 || std::rename(target_.c_str(), old.c_str()) == 0;
     // The open file keeps its place under the new name: the words that follow go on into it.
-    if (std::rename(pending_.c_str(), target_.c_str()) != 0) return false;
+    if (std::rename(pending_.c_str(), target_.c_str()) != 0) {
+        if (replaced_ && ::stat(target_.c_str(), &st) != 0) std::rename(old.c_str(), target_.c_str());
+        else if (replaced_) std::remove(old.c_str());
+        replaced_ = false;
+        return false;
+    }
     pending_.clear();
+    published_ = true;
     return true;
 }
 
@@ -90,17 +105,27 @@ bool RetrieveFile::WriteWordsAt(size_t first, const uint32_t* words, size_t coun
     return std::fseek(file_, 0, SEEK_END) == 0 && written;
 }
 
-void RetrieveFile::Close()
+void RetrieveFile::Close(bool keep)
 {
     if (file_) {
         Flush();
         std::fclose(file_);
         // No word beyond the header: the file at the path stays as it was.
         if (!pending_.empty()) std::remove(pending_.c_str());
+        const std::string old = ReplacedPath(target_);
+        if (published_ && !keep) {
+            // The file before takes its place again; with none before, none is left.
+            if (replaced_) std::rename(old.c_str(), target_.c_str());
+            else std::remove(target_.c_str());
+        } else if (replaced_) {
+            std::remove(old.c_str());
+        }
     }
     file_ = nullptr;
     used_ = 0;
     pending_.clear();
+    replaced_ = false;
+    published_ = false;
 }
 
 std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const platform::LocalDateTime& now,
@@ -319,9 +344,15 @@ int CRunEngine::RetrieveHoldCount() const
     return int(std::min(size_t(std::max(m_nSegmentCount, 0)), room));
 }
 
-void CRunEngine::CloseRetrieveFile()
+bool CRunEngine::KeepsItsData() const
 {
-    if (m_bRetrieveOpen) {
+    if (m_nPointCount > 0) return true;
+    return !m_bLinkLost && (m_nTechnique == TECH_SSTEP || m_nTechnique == TECH_SPC || m_nTechnique == TECH_SWG);
+}
+
+void CRunEngine::CloseRetrieveFile(bool keep)
+{
+    if (m_bRetrieveOpen && keep) {
         // The hold currents of a chronopotentiometry run stand behind its potentials in the
         // data; they follow its last record, and the header counts them.
         if (const float* Y = YBuffer())
@@ -334,9 +365,10 @@ void CRunEngine::CloseRetrieveFile()
         for (const RetrieveWordRange& r : kRetrieveRunEndRanges)
             m_retrieveFile.WriteWordsAt(size_t(r.first), &words[size_t(r.first)], size_t(r.last - r.first + 1));
     }
-    // The file holds this run's values, not the run before's, once it was published.
-    m_bRetrieveWritten = m_retrieveFile.IsOpen() && m_retrieveFile.Published() ? 1 : 0;
-    m_retrieveFile.Close();
+    // The file holds this run's values, not the run before's, once it was published and the
+    // run kept them.
+    m_bRetrieveWritten = keep && m_retrieveFile.IsOpen() && m_retrieveFile.Published() ? 1 : 0;
+    m_retrieveFile.Close(keep);
     m_bRetrieveOpen = 0;
 }
 

@@ -336,6 +336,46 @@ TEST_F(RetrieveFileTest, ARunWithoutAValueLeavesTheFileOfTheRunBefore)
     }
 }
 
+// A run that logged values but keeps none of them (its end says it measured no point) leaves
+// the retrieve file of the run before, byte for byte, or none when there was none; a run that
+// keeps its points leaves its own file and nothing beside it.
+TEST_F(RetrieveFileTest, ARunThatKeepsNoPointLeavesTheFileOfTheRunBefore)
+{
+    g_appSettings.g_bSaveRetrieveData = 1;
+    const std::string previous = std::string("previous run") + std::string(3, '\0') + "\xff";
+    for (const bool before : {true, false}) {
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(std::string(before ? "a file before" : "no file before") + (keep ? ", kept" : ", not kept"));
+            fs::remove_all(path_);
+            if (before) {
+                std::ofstream old(path_, std::ios::binary | std::ios::trunc);
+                old << previous;
+            }
+            {
+                CRunEngine e;
+                e.m_nTechnique = TECH_ISTEP;
+                ASSERT_EQ(e.OpenRetrieveFile(), 1);
+                const float x = 0.002f, y = -10.0f;
+                e.LogValue(&x);
+                e.LogValue(&y);
+                EXPECT_EQ(fs::file_size(path_), 676u) << "the values published the file";
+                e.CloseRetrieveFile(keep);
+                EXPECT_EQ(e.m_bRetrieveWritten, keep ? 1 : 0);
+            }
+            if (keep) {
+                EXPECT_EQ(fs::file_size(path_), 684u);
+            } else if (before) {
+                const std::vector<uint8_t> f = ReadAll(path_);
+                EXPECT_EQ(std::string(f.begin(), f.end()), previous);
+            } else {
+                EXPECT_FALSE(fs::exists(path_));
+            }
+            EXPECT_FALSE(fs::exists(RetrieveFile::PendingPath(path_)));
+            EXPECT_FALSE(fs::exists(RetrieveFile::ReplacedPath(path_)));
+        }
+    }
+}
+
 TEST_F(RetrieveFileTest, OptionOffCreatesAndTouchesNothing)
 {
     g_appSettings.g_bSaveRetrieveData = 0;

@@ -211,6 +211,7 @@ private:
     float largest1_ = 0.0f;     // band 1: the largest channel-1 value of the last record (V)
     float zre_ = 0.0f, zim_ = 0.0f;
     bool valid_ = false; // the last measurement has a finite impedance
+    int due_ = 0;        // technique 17: the intervals passed, stored or not
 };
 
 void ImpedanceTimeRun::Run()
@@ -629,15 +630,22 @@ bool ImpedanceTimeRun::TimeAndStore()
     const int n = e_.m_nPointCount;
     float x = E_;
     if (technique_ == TECH_IMPT) {
+        // The points are due at whole intervals; a due measurement without a finite impedance
+        // takes its interval as a stored one would, so the time runs on whatever the cell
+        // gives (a range at which no reading is valid stores nothing, and still ends by its
+        // run time).
         float t = static_cast<float>(clock.TickCount() - e_.m_dwStartTick) / 1000.0f;
-        if (static_cast<float>(n + 1) * interval_ > t) {
+        if (static_cast<float>(due_ + 1) * interval_ > t) {
             // Not due yet: the next measurement follows, unless the user stops meanwhile.
             return e_.CheckStopPause(dc_) == 0 && !Ended();
         }
-        if (n == 0) {
+        if (due_ == 0) {
+            // The first due measurement lies one interval after the start: the time counts from
+            // there, once.
             e_.m_dwStartTick = clock.TickCount() - static_cast<uint32_t>(SaturatingTrunc(interval_ * 1000.0f));
             t = static_cast<float>(clock.TickCount() - e_.m_dwStartTick) / 1000.0f;
         }
+        ++due_;
         x = std::trunc(t);
     }
     // A measurement without a finite impedance (a zero phasor) has nothing to store; the run

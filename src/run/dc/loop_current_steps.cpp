@@ -163,8 +163,6 @@ void CRunEngine::RunIstep(platform::DeviceContext* dc)
                 const float N = static_cast<float>(std::max(b.I(288), 1));
                 const float E = ((R / N - 32768.0f) * fullScale / 32768.0f - offset) / -gain;
                 Y[k] = E;
-                LogValue(&X[k]);
-                LogValue(&Y[k]);
                 m_szStatus =
                     platform::Format("t = %+.2fs  E = %+.4f ", static_cast<double>(X[k]), static_cast<double>(E));
                 QueueRunText(dc, steptable::kTextX, b.I(180), m_szStatus);
@@ -174,6 +172,10 @@ void CRunEngine::RunIstep(platform::DeviceContext* dc)
                     SendStopSequence();
                     break;
                 }
+                // Only a reading the data keep goes to the retrieve file: the one beyond a
+                // limit is not counted.
+                LogValue(&X[k]);
+                LogValue(&Y[k]);
                 GrowTimeAxis(*this, dc, X[k]);
                 ScaleLivePlot(dc, Y[k]);
                 if (dc) {

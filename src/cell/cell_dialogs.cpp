@@ -10,6 +10,7 @@
 #include "link/instr_command.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 
 namespace qrx {
@@ -410,7 +411,7 @@ CellDialogShape SmBShape()
 int LimitedWord(double value)
 {
     if (!std::isfinite(value)) return 32768;
-    return static_cast<int>(std::trunc(std::clamp(value, 0.0, 65535.0)));
+    return platform::TruncHeld<int>(std::trunc(std::clamp(value, 0.0, 65535.0)));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "link/instr_command.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/local_time.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -190,7 +191,7 @@ void CDropPrm::OnTimer(int timerId)
     m_dwNowTick = platform::GetClock().TickCount();
     // The interval in whole milliseconds, at least 1 (a zero interval would divide by zero).
     const double ms = std::isfinite(m_fInterval) ? std::trunc(static_cast<double>(m_fInterval) * 1000.0) : 1.0;
-    const uint32_t period = ms < 1.0 ? 1u : (ms > 4294967295.0 ? 4294967295u : static_cast<uint32_t>(ms));
+    const uint32_t period = ms < 1.0 ? 1u : (ms > 4294967295.0 ? 4294967295u : platform::TruncHeld<uint32_t>(ms));
     const int k = static_cast<int>((m_dwNowTick - m_dwStartTick) / period);
     if (k - m_nIntervalsCounted <= 0) return;
     cmd.NewMercuryDrop(); // one drop per message, however many intervals have passed
@@ -217,7 +218,7 @@ int64_t CStepPrm::StepsDone(uint32_t elapsedMs, float duration, float time1, flo
     const double period = t1 + static_cast<double>(time2) * 1000.0;
     double x = static_cast<double>(elapsedMs) - static_cast<double>(duration) * 1000.0;
     if (x < 0.0) x = 0.0;
-    const int64_t k = period > 0.0 ? static_cast<int64_t>(x / period) : 0;
+    const int64_t k = period > 0.0 ? platform::TruncHeld<int64_t>(x / period) : 0;
     int64_t done = 2 * k;
     if (t1 < x - static_cast<double>(k) * period) ++done;
     return done;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "document/param_set.h"
+#include "platform/text/checked_number.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -24,7 +25,7 @@ bool OneOf(int t, std::initializer_list<int> ids) { return std::find(ids.begin()
 int TruncLog(double x)
 {
     if (!(x > 0.0) || !std::isfinite(x)) return 1;
-    return static_cast<int>(std::trunc(std::log10(x)));
+    return platform::TruncHeld<int>(std::trunc(std::log10(x)));
 }
 
 } // namespace
@@ -33,14 +34,14 @@ int CFilterCalc::T(float x)
 {
     if (!(x > 0.0f) || !std::isfinite(x)) return 1;
     const float lg = std::log10(x);
-    return static_cast<int>(std::trunc(static_cast<double>(lg) + 0.0001));
+    return platform::TruncHeld<int>(std::trunc(static_cast<double>(lg) + 0.0001));
 }
 
 int CFilterCalc::U(float x)
 {
     if (!(x > 0.0f) || !std::isfinite(x)) return 1;
     const float lg = std::log10(x);
-    return 8 - static_cast<int>(std::trunc(static_cast<double>(lg) + 0.999));
+    return 8 - platform::TruncHeld<int>(std::trunc(static_cast<double>(lg) + 0.999));
 }
 
 bool CFilterCalc::SlowAuto() const { return m_bAutoSens && static_cast<double>(m_fScanRate) < 0.0100001; }
@@ -393,7 +394,7 @@ int CFilterCalc::AutoSignalFilterSm() const
     auto sweep = [](float rate) {
         const float x = 2000.0f * rate;
         if (!(x > 0.0f) || !std::isfinite(x)) return 1;
-        return 5 - static_cast<int>(std::trunc(static_cast<double>(std::log10(x)) + 0.999));
+        return 5 - platform::TruncHeld<int>(std::trunc(static_cast<double>(std::log10(x)) + 0.999));
     };
     int code = 1;
     switch (m_nTechnique) {

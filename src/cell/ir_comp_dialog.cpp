@@ -13,6 +13,7 @@
 #include "link/instr_command.h"
 #include "link/protocol_constants.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -167,20 +168,20 @@ CIrComp::CIrComp() : platform::Dialog(IrCompTemplate())
 
 int CIrComp::PotentialToCode(float volts)
 {
-    return static_cast<int>(std::trunc(static_cast<double>(volts) * 10000.0 + 32768.0 + 0.1));
+    return platform::TruncHeld<int>(std::trunc(static_cast<double>(volts) * 10000.0 + 32768.0 + 0.1));
 }
 
 int CIrComp::HighBiasWord(float volts)
 {
     const double k = static_cast<double>(g_fDacScale) * 1.02564;
     const double code = (static_cast<double>(volts) * 32767.0 / 10.0 / k + 32768.0) * 65536.0 + 0.1;
-    return static_cast<int>(static_cast<uint32_t>(std::trunc(code)) >> 16);
+    return static_cast<int>(platform::TruncHeld<uint32_t>(std::trunc(code)) >> 16);
 }
 
 int CIrComp::CompToCode(float x)
 {
     x = std::clamp(x, 0.0f, 10.0f);
-    return static_cast<int>(std::trunc(static_cast<double>(x) * 65535.0 / 10.0 + 0.1));
+    return platform::TruncHeld<int>(std::trunc(static_cast<double>(x) * 65535.0 / 10.0 + 0.1));
 }
 
 float CIrComp::StageToSensitivity(int code) const
@@ -247,7 +248,7 @@ bool CIrComp::Capture(int reload, int clock, int conversions, int before, int af
     if (!SendCommand(CMD_STEP_RESPONSE, {m_nLowStep, m_nHighStep, reload, clock, conversions, before, after}))
         return false;
     // A reading takes one time base; a byte may wait that long and the slack.
-    const uint32_t perByte = kIrReadSlackMs + static_cast<uint32_t>(TimeBaseUs(reload) / 1000.0) + 1;
+    const uint32_t perByte = kIrReadSlackMs + platform::TruncHeld<uint32_t>(TimeBaseUs(reload) / 1000.0) + 1;
     if (!ReadValues(before + after, 3, perByte, out)) return false;
     for (int i = 0; i < before + after; ++i) out[i] /= conversions;
     return true;
@@ -453,7 +454,8 @@ bool CIrComp::RunTest()
         bool accepted = false;
         for (;;) {
             if (!SendCommand(CMD_STEP_CHECK, {m_nLowStep, m_nHighStep, m_nReload, 25, 1, 1, 500})) return false;
-            const uint32_t perByte = kIrReadSlackMs + static_cast<uint32_t>(TimeBaseUs(m_nReload) * 501 / 1000.0) + 1;
+            const uint32_t perByte =
+                kIrReadSlackMs + platform::TruncHeld<uint32_t>(TimeBaseUs(m_nReload) * 501 / 1000.0) + 1;
             double r[3] = {};
             if (!ReadValues(3, 2, perByte, r)) return false;
             const double d12 = (r[1] - r[0]) / 32768.0 * 10.0 * hCheck;

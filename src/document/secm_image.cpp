@@ -1,4 +1,5 @@
 #include "document/secm_image.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@ int CellsAlong(float distance, float increment)
 {
     if (!(increment > 0.0f) || !std::isfinite(distance)) return 0;
     const float n = std::fabs(distance) / increment + 0.001f;
-    return static_cast<int>(std::clamp(n, 0.0f, static_cast<float>(kSecmImageSide)));
+    return platform::TruncHeld<int>(std::clamp(n, 0.0f, static_cast<float>(kSecmImageSide)));
 }
 
 } // namespace

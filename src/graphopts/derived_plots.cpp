@@ -26,7 +26,7 @@ PeakRange AnalysedPeakRange(const ParamSet& p, int count)
     }
     const double Ei = p.m_fInitE, Eh = p.m_fHighE, El = p.m_fLowE;
     const double u = p.m_fInitPN < 0.5f ? (Ei - El) / d : (Eh - Ei) / d;
-    const auto trunc = [](double v) { return int(std::clamp(std::trunc(v), -2e9, 2e9)); };
+    const auto trunc = [](double v) { return platform::TruncHeld<int>(std::clamp(std::trunc(v), -2e9, 2e9)); };
     if (m == 1) {
         r.first = 0;
         r.end = trunc(u);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "graphopts/dialogs/graph_options_dialogs.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/command.h"
 
 namespace qrx {
@@ -106,7 +107,7 @@ bool IsCancel(int result) { return result == platform::IDCANCEL; }
 void OrderSegments(CGraphOptionsData& r, int first, int last)
 {
     const double count = double(r.m_fSegments);
-    const int32_t whole = int32_t(std::trunc(count));
+    const int32_t whole = platform::TruncHeld<int32_t>(std::trunc(count));
     if (double(first) > count) first = whole;
     if (double(last) > count) last = whole;
     if (first > last) std::swap(first, last);

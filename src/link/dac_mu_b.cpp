@@ -7,6 +7,7 @@
 #include "link/instr_command_code.h"
 #include "link/memory_handshake.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 
@@ -43,7 +44,7 @@ int OffsetId(int k) { return kOffsetFirst + k; }
 uint16_t RecordWord(double volts, double base)
 {
     const double w = std::floor(volts * 32768.0 / 10.0 + base + 0.5);
-    return static_cast<uint16_t>(std::clamp(std::isfinite(w) ? w : base, 0.0, 65535.0));
+    return platform::TruncHeld<uint16_t>(std::clamp(std::isfinite(w) ? w : base, 0.0, 65535.0));
 }
 
 void InfoBox(const std::string& text)
@@ -127,7 +128,7 @@ CDacMuB::CDacMuB() : platform::Dialog(DacCalibrationTemplate())
 int CDacMuB::DacWord(float volts)
 {
     const double w = std::trunc(static_cast<double>(volts) / 10.0 * 32767.0 + 32768.0 + 0.1);
-    return static_cast<int>(std::clamp(std::isfinite(w) ? w : 32768.0, 0.0, 65535.0));
+    return platform::TruncHeld<int>(std::clamp(std::isfinite(w) ? w : 32768.0, 0.0, 65535.0));
 }
 
 int CDacMuB::SendCommand(int code)
@@ -280,7 +281,7 @@ void CDacMuB::OnRead()
         bool failed = false;
         const float value = m_link.ReadUInt16(&failed);
         if (failed) return ShowError(1);
-        words[w] = static_cast<int>(value);
+        words[w] = platform::TruncHeld<int>(value);
         if (w == 0 && words[0] == kErasedWord) return ShowError(7);
     }
     for (size_t k = 0; k < kDacOutputs; ++k) {

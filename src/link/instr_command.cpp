@@ -9,6 +9,7 @@
 #include "link/instr_command_code.h"
 #include "link/timer_words.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 
 namespace qrx {
@@ -68,7 +69,7 @@ void CInstrCommand::PotentialToCode(float volts)
 {
     const long double k = DacConversionFactor();
     const long double v = static_cast<long double>(volts) * 32767.0L / 10.0L / k + 32768.0L;
-    m_nBiasWord = std::isfinite(static_cast<double>(v)) ? static_cast<int>(std::trunc(v)) : 32768;
+    m_nBiasWord = std::isfinite(static_cast<double>(v)) ? platform::TruncHeld<int>(std::trunc(v)) : 32768;
 }
 
 void CInstrCommand::SetTimerWords(float seconds)
@@ -146,7 +147,7 @@ void CInstrCommand::PumpMessages() { platform::PumpEvents(); }
 
 void CInstrCommand::SleepMs(float ms)
 {
-    if (ms >= 1.0f && std::isfinite(ms)) platform::GetClock().Sleep(static_cast<uint32_t>(ms));
+    if (ms >= 1.0f && std::isfinite(ms)) platform::GetClock().Sleep(platform::TruncHeld<uint32_t>(ms));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,7 +199,7 @@ void CInstrCommand::RotatorOn()
 {
     const long double k = DacConversionFactor();
     const long double v = static_cast<long double>(m_fRotationRate) * 32767.0L / 10000.0L / k + 32768.0L;
-    m_nRdeWord = std::isfinite(static_cast<double>(v)) ? static_cast<int>(std::trunc(v)) : 32768;
+    m_nRdeWord = std::isfinite(static_cast<double>(v)) ? platform::TruncHeld<int>(std::trunc(v)) : 32768;
     SendCommand(CMD_SET_RDE);
     g_bRotatorOn = 1;
     Delay(2);
@@ -309,10 +310,10 @@ int CInstrCommand::PrepareStepBlock()
     Delay(1);
     if (!m_nLinkResult) return 0;
 
-    m_nStartWord = static_cast<int64_t>(word[0]);
-    m_nStepWord[0] = static_cast<int>(word[1]);
-    m_nStepWord[1] = static_cast<int>(word[2]);
-    const int64_t step1PotentialWord = static_cast<int64_t>(potentialWord[1]);
+    m_nStartWord = platform::TruncHeld<int64_t>(word[0]);
+    m_nStepWord[0] = platform::TruncHeld<int>(word[1]);
+    m_nStepWord[1] = platform::TruncHeld<int>(word[2]);
+    const int64_t step1PotentialWord = platform::TruncHeld<int64_t>(potentialWord[1]);
 
     PotentialToCode(offset);
     SendCommand(CMD_SET_E_BIAS);

@@ -3,6 +3,7 @@
 #include "link/instr_command_code.h"
 #include "link/memory_handshake.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -16,7 +17,7 @@ public:
     {
         if (!(ms > 0.0f)) return;
         carryMs_ += ms;
-        const uint32_t whole = static_cast<uint32_t>(carryMs_);
+        const uint32_t whole = platform::TruncHeld<uint32_t>(carryMs_);
         if (whole == 0) return;
         carryMs_ -= static_cast<float>(whole);
         platform::GetClock().Sleep(whole);

@@ -7,6 +7,7 @@
 #include "link/instr_command_code.h"
 #include "link/repetitive_prompt.h"
 #include "link/test_sm_d.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 
@@ -330,8 +331,8 @@ void CTestSmD::OnRepetitiveTest()
         if (m_fDelay > 0.0f && i < times - 1) {
             RepetitivePromptValues prompt;
             prompt.nextRun = i + 2;
-            prompt.intervalSeconds = static_cast<int>(m_fDelay);
-            prompt.remainingSeconds = static_cast<int>(m_fDelay);
+            prompt.intervalSeconds = platform::TruncHeld<int>(m_fDelay);
+            prompt.remainingSeconds = platform::TruncHeld<int>(m_fDelay);
             prompt.totalRuns = times;
             if (!ShowRepetitivePrompt(prompt)) {
                 completed = i + 1;

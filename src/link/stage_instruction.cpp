@@ -1,4 +1,5 @@
 #include "link/stage_instruction.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ int64_t StageMicrostepsOf(double um)
     const double steps = std::trunc(um / kStageMicrostepUm);
     if (!(steps == steps)) return 0;
     constexpr double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
-    return static_cast<int64_t>(std::clamp(steps, lo, hi));
+    return platform::TruncHeld<int64_t>(std::clamp(steps, lo, hi));
 }
 
 std::array<uint8_t, 4> StageDataBytes(uint64_t magnitude, bool negative)

@@ -8,6 +8,7 @@
 #include "link/instr_command_code.h"
 #include "link/timer_words.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 
 namespace qrx {
@@ -27,7 +28,7 @@ PositionerDialogs* g_positionerDialogs = nullptr;
 int Clamp16(double word)
 {
     if (!std::isfinite(word)) return 32768;
-    return static_cast<int>(std::clamp(std::trunc(word), 0.0, 65535.0));
+    return platform::TruncHeld<int>(std::clamp(std::trunc(word), 0.0, 65535.0));
 }
 
 } // namespace
@@ -370,7 +371,7 @@ void CTestSmD::SetSineWaveWords(float amplitude, float hertz)
     }
     double word = f / (clock / 268435456.0) + 0.001;
     if (!std::isfinite(word) || word < 0.0) word = 0.0;
-    const int64_t w = static_cast<int64_t>(std::min(word, 4294967295.0));
+    const int64_t w = platform::TruncHeld<int64_t>(std::min(word, 4294967295.0));
     m_nSineWord = {divider, lowFreq,  prescale, static_cast<int>(w & 0x3FFF), static_cast<int>((w >> 14) & 0xFFFF),
                    ampCode, rangeFlag};
 }
@@ -445,7 +446,7 @@ void CTestSmD::Sleep(int ms)
 
 void CTestSmD::Sleep(float ms)
 {
-    if (ms >= 1.0f && std::isfinite(ms)) Sleep(static_cast<int>(ms));
+    if (ms >= 1.0f && std::isfinite(ms)) Sleep(platform::TruncHeld<int>(ms));
 }
 
 void CTestSmD::PumpMessages() { platform::PumpEvents(); }

@@ -8,6 +8,7 @@
 #include "link/instr_command_code.h"
 #include "link/memory_handshake.h"
 #include "link/test_sm_d.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 
@@ -435,7 +436,7 @@ void CTestSmD::OnSetPiezo()
     if (!TakeValues()) return;
     if (!m_bClosedLoopChecked) {
         m_bClosedLoopChecked = 1;
-        m_nPiezoWord = {0, 0, static_cast<int>(std::trunc(m_fPiezoX * 65535.0 / 10.0))};
+        m_nPiezoWord = {0, 0, platform::TruncHeld<int>(std::trunc(m_fPiezoX * 65535.0 / 10.0))};
         if (!SendCommand(CMD_PIEZO_CONTROL)) return ShowError(1);
         m_bClosedLoopPresent = m_link.ReadByteTimed(kClosedLoopAnswerMs) == 2;
         if (!m_bClosedLoopPresent) return ShowError(39);
@@ -443,7 +444,7 @@ void CTestSmD::OnSetPiezo()
     if (!m_bClosedLoopPresent) return;
     const float volts[3] = {m_fPiezoX, m_fPiezoY, m_fPiezoZ};
     for (int axis = 0; axis < 3; ++axis) {
-        m_nPiezoWord = {4 + axis, 1, static_cast<int>(std::trunc(volts[axis] * 65535.0 / 10.0))};
+        m_nPiezoWord = {4 + axis, 1, platform::TruncHeld<int>(std::trunc(volts[axis] * 65535.0 / 10.0))};
         if (!SendCommand(CMD_PIEZO_CONTROL)) return ShowError(1);
         Sleep(100);
     }
@@ -572,7 +573,7 @@ void CTestSmD::OnReadOffset()
 void CTestSmD::OnAdjustOffset()
 {
     if (!TakeValues(false)) return;
-    int value = static_cast<int>(std::clamp(std::trunc(m_fDacOffset / kOffsetStepVolts), -128.0, 127.0));
+    int value = platform::TruncHeld<int>(std::clamp(std::trunc(m_fDacOffset / kOffsetStepVolts), -128.0, 127.0));
     if (value < 0) value += 256;
     m_nDacOffsetByte[static_cast<size_t>(m_nDacSel)] = value;
     m_nMemoryAddress = m_nDacSel;
@@ -587,14 +588,16 @@ void CTestSmD::OnReadFs()
     g_fDacScale = m_fRef / 5.0f;
     m_nMemoryAddress = m_nDacSel;
     m_nDacAction = 2;
-    m_nDacValue = static_cast<int>(std::trunc(32767.0 / (static_cast<double>(g_fDacScale) * 1.02564) + 32768.0));
+    m_nDacValue =
+        platform::TruncHeld<int>(std::trunc(32767.0 / (static_cast<double>(g_fDacScale) * 1.02564) + 32768.0));
     if (!SendCommand(CMD_DAC_ADJUST)) ShowError(1);
 }
 
 void CTestSmD::OnAdjustFs()
 {
     if (!TakeValues(false)) return;
-    int value = static_cast<int>(std::clamp(std::trunc((10.0 - m_fDacFullScale) / kFullScaleStepVolts), -32.0, 31.0));
+    int value =
+        platform::TruncHeld<int>(std::clamp(std::trunc((10.0 - m_fDacFullScale) / kFullScaleStepVolts), -32.0, 31.0));
     if (value < 0) value += 64;
     m_nDacFullScaleValue[static_cast<size_t>(m_nDacSel)] = value;
     m_nMemoryAddress = m_nDacSel;
@@ -609,7 +612,7 @@ void CTestSmD::OnAdjustFs()
         bytes.push_back(static_cast<uint8_t>(offset));
         bytes.push_back(static_cast<uint8_t>(m_nDacFullScaleValue[k]));
     }
-    const uint32_t factor = static_cast<uint32_t>(std::trunc(static_cast<double>(m_fRef) / 5.0 * 2147483648.0));
+    const uint32_t factor = platform::TruncHeld<uint32_t>(std::trunc(static_cast<double>(m_fRef) / 5.0 * 2147483648.0));
     for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(factor >> (8 * k)));
     const int step = WriteCalibrationMemory(128, bytes);
     if (step == kMemoryWriteOk) return;

@@ -1,4 +1,5 @@
 #include "link/timer_words.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -19,24 +20,24 @@ TimerWords TimerWordsForTicks(float a)
     // Far beyond the reach (infinity too): the counts below would not fit 64 bits.
     if (a >= 12.0f * 65536.0f * 4294967296.0f) return longest();
     if (a < 65536.0f) {
-        w.reload = 65536 - static_cast<int64_t>(a);
+        w.reload = 65536 - platform::TruncHeld<int64_t>(a);
         return w;
     }
     if (a < 786432.0f) {
         w.prescale = 1;
-        w.reload = 65536 - static_cast<int64_t>(a / 12.0f);
+        w.reload = 65536 - platform::TruncHeld<int64_t>(a / 12.0f);
         return w;
     }
     w.dividerSet = true;
     w.prescale = 2;
-    w.divider = static_cast<int64_t>(a / 65536.0f) + 1;
+    w.divider = platform::TruncHeld<int64_t>(a / 65536.0f) + 1;
     if (w.divider >= 65536) {
         w.prescale = 3;
         a = a / 12.0f;
-        w.divider = static_cast<int64_t>(a / 65536.0f) + 1;
+        w.divider = platform::TruncHeld<int64_t>(a / 65536.0f) + 1;
         if (w.divider > kTimerMaxDivider) return longest();
     }
-    w.reload = 65536 - static_cast<int64_t>(a) / w.divider;
+    w.reload = 65536 - platform::TruncHeld<int64_t>(a) / w.divider;
     return w;
 }
 

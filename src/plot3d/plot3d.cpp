@@ -1,4 +1,5 @@
 #include "plot3d/plot3d.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ int Trunc(double v)
 {
     if (!(v == v)) return 0;
     constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-    return int(std::clamp(v, lo, hi));
+    return platform::TruncHeld<int>(std::clamp(v, lo, hi));
 }
 
 // The key rows of the view frames: A0..A3, B0..B3 as x, y pairs. The box spans x 2000..7000

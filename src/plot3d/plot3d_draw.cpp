@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/gfx/text_clearance.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/text/number_trim.h"
 #include "platform/ui/message_box.h"
@@ -28,10 +29,10 @@ void CPlot3D::SetupDC(DeviceContext& dc)
         const int w = rc.right - rc.left, h = rc.bottom - rc.top;
         if (w > 0 && h > 0 && hres > 0 && pageHeight > 0) {
             const float fx = hres / float(w), fy = pageHeight / float(h);
-            rc.left = int(float(rc.left) * fx);
-            rc.right = int(float(rc.right) * fx);
-            rc.top = int(float(rc.top) * fy);
-            rc.bottom = int(float(rc.bottom) * fy);
+            rc.left = platform::TruncHeld<int>(float(rc.left) * fx);
+            rc.right = platform::TruncHeld<int>(float(rc.right) * fx);
+            rc.top = platform::TruncHeld<int>(float(rc.top) * fy);
+            rc.bottom = platform::TruncHeld<int>(float(rc.bottom) * fy);
         }
     }
     // A window of no size draws nothing sensible; one pixel keeps the scales finite.
@@ -54,7 +55,7 @@ void CPlot3D::CreateFonts()
 {
     platform::LogFont& lf = m_logFont;
     // The aspect of a very wide window is bounded so that the height stays an int.
-    lf.height = -10 * int(std::min(15.0f * m_fAspect, 1e6f));
+    lf.height = -10 * platform::TruncHeld<int>(std::min(15.0f * m_fAspect, 1e6f));
     lf.width = 0;
     lf.escapement = 0;
     lf.orientation = 0;
@@ -108,7 +109,7 @@ const platform::COLORREF kTitleColour = platform::RGB(0, 127, 127);
 int Trunc(double v)
 {
     if (!(v == v)) return 0;
-    return int(std::clamp(v, -2147483648.0, 2147483647.0));
+    return platform::TruncHeld<int>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
 // Selects a pen for one drawing step and puts the previous one back at its end.
@@ -144,7 +145,7 @@ void CPlot3D::FormatTickLabels()
     for (int axis = 0; axis < 3; ++axis) {
         const int q = std::clamp(m_axisData[axis], 0, 2);
         const float divs = std::max(m_axisDivisions[axis], 1.0f);
-        const int count = std::min(int(divs) + 1, kMaxLabels);
+        const int count = std::min(platform::TruncHeld<int>(divs) + 1, kMaxLabels);
         if (q == 0) {
             // Frequencies of the first curve at evenly spaced shown points.
             const float step = float(m_nLast - m_nFirst - 1) / divs;
@@ -181,7 +182,8 @@ void CPlot3D::FormatTickLabels()
 void CPlot3D::DrawFaceGrid(DeviceContext& dc, Point p0, Point p1, float n1, Point p2, Point p3, float n2)
 {
     const PenStep pen(dc, 8, kGridColour);
-    const int d1 = int(std::clamp(n1, 0.0f, 100.0f)), d2 = int(std::clamp(n2, 0.0f, 100.0f));
+    const int d1 = platform::TruncHeld<int>(std::clamp(n1, 0.0f, 100.0f)),
+              d2 = platform::TruncHeld<int>(std::clamp(n2, 0.0f, 100.0f));
     const auto at = [](Point from, Point to, int r, int n) {
         const float sx = float(to.x - from.x) / float(n), sy = float(to.y - from.y) / float(n);
         return Point{from.x + Trunc(double(float(r) * sx)), from.y + Trunc(double(float(r) * sy))};
@@ -280,7 +282,7 @@ void CPlot3D::DrawBoxAndAxes(DeviceContext& dc, int f)
             const int q = std::clamp(m_axisData[k], 0, 2);
             texts.NextAxis();
             dc.SetTextAlign(a.tx < 0 ? platform::TA_RIGHT : a.tx > 0 ? platform::TA_LEFT : platform::TA_CENTER);
-            for (int j = 0; j <= int(divs[k]); ++j) {
+            for (int j = 0; j <= platform::TruncHeld<int>(divs[k]); ++j) {
                 const Point t{a.start.x + Trunc(double(float(j) * a.sx)), a.start.y + Trunc(double(float(j) * a.sy))};
                 const Point end{t.x + 2 * a.tx, t.y + 2 * a.ty};
                 dc.MoveTo(t);
@@ -292,7 +294,7 @@ void CPlot3D::DrawBoxAndAxes(DeviceContext& dc, int f)
         const int q2 = std::clamp(m_axisData[2], 0, 2);
         texts.NextAxis();
         dc.SetTextAlign(platform::TA_RIGHT);
-        for (int j = 0; j <= int(divs[2]); ++j) {
+        for (int j = 0; j <= platform::TruncHeld<int>(divs[2]); ++j) {
             const int y = bottom.y + Trunc(double(float(j) * step2));
             dc.MoveTo(bottom.x, y);
             dc.LineTo(bottom.x - 160, y);
@@ -323,7 +325,7 @@ void CPlot3D::DrawBoxAndAxes(DeviceContext& dc, int f)
             m_fontTitle = platform::Font(lf);
             dc.SelectObject(m_fontTitle);
         }
-        const int h = int(divs[k] / 2);
+        const int h = platform::TruncHeld<int>(divs[k] / 2);
         int x = a.start.x + Trunc(double(float(h) * a.sx)) + 2 * a.tx;
         const int y = a.start.y + Trunc(double(float(h) * a.sy)) + 2 * a.ty - 400;
         x += a.tx > 0 || SameSign(a.sx, a.sy) ? 300 : -300;
@@ -331,7 +333,8 @@ void CPlot3D::DrawBoxAndAxes(DeviceContext& dc, int f)
         texts.Title({x, y}, title(k), {a.tx, a.ty});
     }
     dc.SelectObject(m_fontVert);
-    texts.Title({bottom.x - 750, bottom.y + Trunc(double(float(int(divs[2] / 2)) * step2))}, title(2), {-1, 0});
+    texts.Title({bottom.x - 750, bottom.y + Trunc(double(float(platform::TruncHeld<int>(divs[2] / 2)) * step2))},
+                title(2), {-1, 0});
 
     // 6. Minor ticks, four between the major ones.
     dc.SetTextColor(kLabelColour);
@@ -341,7 +344,7 @@ void CPlot3D::DrawBoxAndAxes(DeviceContext& dc, int f)
         const PenStep pen(dc, 8, m_crBox);
         for (int k = 0; k < 2; ++k) {
             const Axis& a = axes[k];
-            for (int j = 0; j < int(divs[k]); ++j)
+            for (int j = 0; j < platform::TruncHeld<int>(divs[k]); ++j)
                 for (int m = 1; m <= 4; ++m) {
                     const Point t{a.start.x + Trunc(double(float(j) * a.sx + 0.2f * float(m) * a.sx)),
                                   a.start.y + Trunc(double(float(j) * a.sy + 0.2f * float(m) * a.sy))};
@@ -349,7 +352,7 @@ void CPlot3D::DrawBoxAndAxes(DeviceContext& dc, int f)
                     dc.LineTo(t.x + a.tx, t.y + a.ty);
                 }
         }
-        for (int j = 0; j < int(divs[2]); ++j)
+        for (int j = 0; j < platform::TruncHeld<int>(divs[2]); ++j)
             for (int m = 1; m <= 4; ++m) {
                 const int y = bottom.y + Trunc(double(float(j) * step2)) + Trunc(double(0.2f * float(m) * step2));
                 dc.MoveTo(bottom.x - 80, y);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/text/number_trim.h"
 
@@ -36,7 +37,7 @@ int PointsAlong(float extent, float step)
     const float q = std::fabs(extent / step) + 0.001f;
     if (!std::isfinite(q)) return 0;
     if (q >= static_cast<float>(CSurfacePlot::kMaxPoints)) return CSurfacePlot::kMaxPoints;
-    return static_cast<int>(q);
+    return platform::TruncHeld<int>(q);
 }
 
 bool SameBits(float a, float b)
@@ -79,9 +80,9 @@ void CSurfacePlot::CreateColorObjects()
             const int r = m_nRGB[e][0] & 0xFF, g = m_nRGB[e][1] & 0xFF, b = m_nRGB[e][2] & 0xFF;
             m_pBrush[p][e].CreateSolidBrush(RGB(r, g, b));
             m_pPen[p][e].CreatePen(platform::PS_SOLID, 1, RGB(r, g, b));
-            m_pDarkPen[p][e].CreatePen(
-                platform::PS_SOLID, 1,
-                RGB(static_cast<int>(r * 0.9f), static_cast<int>(g * 0.9f), static_cast<int>(b * 0.9f)));
+            m_pDarkPen[p][e].CreatePen(platform::PS_SOLID, 1,
+                                       RGB(platform::TruncHeld<int>(r * 0.9f), platform::TruncHeld<int>(g * 0.9f),
+                                           platform::TruncHeld<int>(b * 0.9f)));
         }
     }
 }
@@ -221,7 +222,7 @@ void CSurfacePlot::ComputeColorIndices()
             float q = (v - m_fMin[2]) / c;
             if (!(q < 64.0f)) q = 64.0f;
             if (q < 0.0f) q = 0.0f;
-            const int t = static_cast<int>(q);
+            const int t = platform::TruncHeld<int>(q);
             int index = m_bReverse[2] ? t + 1 : 64 - t;
             if (index <= 0) index = 1;
             if (index > 62) index = 62;
@@ -282,7 +283,7 @@ void CSurfacePlot::ComputeTickTexts()
         }
         const float n = m_fTicks[a];
         const float d = m_fWinRange[a] / n;
-        for (int e = 0; e <= static_cast<int>(n); ++e) {
+        for (int e = 0; e <= platform::TruncHeld<int>(n); ++e) {
             const float v = m_bReverse[a] ? m_fWinMax[a] - (n - e) * d : m_fWinMin[a] + e * d;
             m_szTickText[a][e] = platform::Format("%.3g", static_cast<double>(v));
             platform::TrimExponent(m_szTickText[a][e]);

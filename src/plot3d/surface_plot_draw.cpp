@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "platform/gfx/text_clearance.h"
+#include "platform/text/checked_number.h"
 #include "plot3d/surface_plot.h"
 
 namespace qrx {
@@ -113,12 +114,12 @@ void CSurfacePlot::DrawFaceGrid(DeviceContext& dc, Point p0, Point p1, float d, 
 
     const Pen gridPen(platform::PS_SOLID, 1, kFaceGridColour);
     const Pen oldPen = dc.SelectObject(gridPen);
-    for (int t = 1; t < static_cast<int>(m); ++t)
-        Line(dc, {p0.x + static_cast<int>(t * ax), p0.y + static_cast<int>(t * ay)},
-             {p3.x + static_cast<int>(t * bx), p3.y + static_cast<int>(t * by)});
-    for (int t = 1; t < static_cast<int>(n); ++t)
-        Line(dc, {p0.x + static_cast<int>(t * cx), p0.y + static_cast<int>(t * cy)},
-             {p1.x + static_cast<int>(t * ex), p1.y + static_cast<int>(t * ey)});
+    for (int t = 1; t < platform::TruncHeld<int>(m); ++t)
+        Line(dc, {p0.x + platform::TruncHeld<int>(t * ax), p0.y + platform::TruncHeld<int>(t * ay)},
+             {p3.x + platform::TruncHeld<int>(t * bx), p3.y + platform::TruncHeld<int>(t * by)});
+    for (int t = 1; t < platform::TruncHeld<int>(n); ++t)
+        Line(dc, {p0.x + platform::TruncHeld<int>(t * cx), p0.y + platform::TruncHeld<int>(t * cy)},
+             {p1.x + platform::TruncHeld<int>(t * ex), p1.y + platform::TruncHeld<int>(t * ey)});
     dc.SelectObject(oldPen);
 }
 
@@ -146,12 +147,12 @@ void CSurfacePlot::DrawAxes(DeviceContext& dc)
     platform::AxisTexts texts(dc);
     for (int r = 0; r < 3; ++r) {
         const int a = m_nAxisOf[r];
-        const int ticks = static_cast<int>(m_fTicks[r]);
+        const int ticks = platform::TruncHeld<int>(m_fTicks[r]);
         const int dx = m_nTickDX[r], dy = m_nTickDY[r];
         texts.NextAxis();
         for (int s = 0; s <= ticks && s <= 10; ++s) {
-            const Point p{m_nTickX0[r] + static_cast<int>(s * m_fTickStepX[r]),
-                          m_nTickY0[r] + static_cast<int>(s * m_fTickStepY[r])};
+            const Point p{m_nTickX0[r] + platform::TruncHeld<int>(s * m_fTickStepX[r]),
+                          m_nTickY0[r] + platform::TruncHeld<int>(s * m_fTickStepY[r])};
             const Point end{p.x + 2 * dx, p.y + 2 * dy};
             Line(dc, p, end);
             const unsigned horizontal = dx < 0 ? platform::TA_RIGHT : dx > 0 ? platform::TA_LEFT : platform::TA_CENTER;
@@ -166,10 +167,10 @@ void CSurfacePlot::DrawAxes(DeviceContext& dc)
     dc.SelectObject(minorPen);
     for (int r = 0; r < 3; ++r) {
         const float sx = m_fTickStepX[r], sy = m_fTickStepY[r];
-        for (int s = 0; s < static_cast<int>(m_fTicks[r]); ++s)
+        for (int s = 0; s < platform::TruncHeld<int>(m_fTicks[r]); ++s)
             for (int p = 1; p <= 4; ++p) {
-                const Point q{static_cast<int>(m_nTickX0[r] + s * sx + sx * 0.2 * p),
-                              static_cast<int>(m_nTickY0[r] + s * sy + sy * 0.2 * p)};
+                const Point q{platform::TruncHeld<int>(m_nTickX0[r] + s * sx + sx * 0.2 * p),
+                              platform::TruncHeld<int>(m_nTickY0[r] + s * sy + sy * 0.2 * p)};
                 Line(dc, q, {q.x + m_nTickDX[r], q.y + m_nTickDY[r]});
             }
     }
@@ -182,15 +183,15 @@ void CSurfacePlot::DrawAxes(DeviceContext& dc)
         const int a = m_nAxisOf[r];
         const float n = m_fTicks[r], sx = m_fTickStepX[r], sy = m_fTickStepY[r];
         const int dx = m_nTickDX[r], dy = m_nTickDY[r];
-        const int bx = static_cast<int>(m_nTickX0[r] + sx * n / 2 + 2 * dx);
-        const int y = static_cast<int>(m_nTickY0[r] + sy * n / 2 + 2 * dy - 400);
+        const int bx = platform::TruncHeld<int>(m_nTickX0[r] + sx * n / 2 + 2 * dx);
+        const int y = platform::TruncHeld<int>(m_nTickY0[r] + sy * n / 2 + 2 * dy - 400);
         const bool sameSign = (sx > 0 && sy > 0) || (sx < 0 && sy < 0);
         const int offset = (a == 2 ? 500 : 300) * (dx > 0 || sameSign ? 1 : -1);
         int x = bx + offset;
         const bool nearLeft = x < m_nPlotLeft + 300;
         if (sx != 0 && sy != 0) {
             const int escapement =
-                (nearLeft ? 1800 : 3600) - static_cast<int>(std::atan(sy / sx / m_fAspect) * 1800 / 3.142593);
+                (nearLeft ? 1800 : 3600) - platform::TruncHeld<int>(std::atan(sy / sx / m_fAspect) * 1800 / 3.142593);
             SelectTitleFont(dc, escapement);
         } else if (sy == 0) {
             dc.SelectObject(horizontalFont);
@@ -314,7 +315,7 @@ void CSurfacePlot::DrawMarker(DeviceContext& dc, int x, int y)
 {
     const Pen markerPen(platform::PS_SOLID, 32, RGB(0, 0, 0));
     const Pen oldPen = dc.SelectObject(markerPen);
-    const int ry = static_cast<int>(m_fAspect * 30);
+    const int ry = platform::TruncHeld<int>(m_fAspect * 30);
     dc.Ellipse(x - 30, y + ry, x + 30, y - ry);
     dc.SelectObject(oldPen);
 }

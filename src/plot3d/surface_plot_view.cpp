@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/text/checked_number.h"
 #include "plot3d/surface_plot.h"
 
 namespace qrx {
@@ -17,7 +18,7 @@ namespace {
 int Offset(float t, float e)
 {
     const float v = t * e;
-    return std::isfinite(v) ? static_cast<int>(v) : 0;
+    return std::isfinite(v) ? platform::TruncHeld<int>(v) : 0;
 }
 
 // Per-unit step of an edge of length `delta` over `range` data units: 0 for a range of 0 (a
@@ -40,13 +41,13 @@ void CSurfacePlot::SetupMapping(platform::DeviceContext& dc)
         const int width = rc.right - rc.left, height = rc.bottom - rc.top;
         if (width != 0) {
             const double sx = static_cast<double>(horzRes) / width;
-            rc.left = static_cast<int>(rc.left * sx);
-            rc.right = static_cast<int>(rc.right * sx);
+            rc.left = platform::TruncHeld<int>(rc.left * sx);
+            rc.right = platform::TruncHeld<int>(rc.right * sx);
         }
         if (height != 0) {
             const double sy = static_cast<double>(printable) / height;
-            rc.top = static_cast<int>(rc.top * sy);
-            rc.bottom = static_cast<int>(rc.bottom * sy);
+            rc.top = platform::TruncHeld<int>(rc.top * sy);
+            rc.bottom = platform::TruncHeld<int>(rc.bottom * sy);
         }
     }
     // An empty window still maps onto one device unit, so that no scale divides by zero.
@@ -68,14 +69,14 @@ void CSurfacePlot::SetupMapping(platform::DeviceContext& dc)
 
     if (w > h) {
         m_nPlotLeft = 2500;
-        m_nPlotRight = 2500 + static_cast<int>(8000.0f / m_fAspect);
+        m_nPlotRight = 2500 + platform::TruncHeld<int>(8000.0f / m_fAspect);
         m_nPlotBottom = 1500;
         m_nPlotTop = 9500;
     } else {
         m_nPlotLeft = 2500;
         m_nPlotRight = 8500;
-        m_nPlotBottom = static_cast<int>(2000.0f / m_fAspect);
-        m_nPlotTop = m_nPlotBottom + static_cast<int>(6000.0f / m_fAspect);
+        m_nPlotBottom = platform::TruncHeld<int>(2000.0f / m_fAspect);
+        m_nPlotTop = m_nPlotBottom + platform::TruncHeld<int>(6000.0f / m_fAspect);
     }
     BuildBoxTables();
 
@@ -106,7 +107,7 @@ void CSurfacePlot::InitLabelFont()
     lf.quality = 1;         // draft
     lf.pitchAndFamily = 34; // variable pitch, Swiss
     lf.faceName = "Arial Narrow";
-    lf.height *= static_cast<int>(m_fAspect * 15);
+    lf.height *= platform::TruncHeld<int>(m_fAspect * 15);
     lf.width *= 15;
     m_logFont = lf;
 }
@@ -114,9 +115,9 @@ void CSurfacePlot::InitLabelFont()
 void CSurfacePlot::BuildBoxTables()
 {
     const int X0 = m_nPlotLeft, X1 = m_nPlotRight, Y0 = m_nPlotBottom, Y1 = m_nPlotTop;
-    const int a = static_cast<int>((X1 - X0) / 3.0);
-    const int b = static_cast<int>((Y1 - Y0) / 3.0);
-    const int c = static_cast<int>((a + b) * 0.133f);
+    const int a = platform::TruncHeld<int>((X1 - X0) / 3.0);
+    const int b = platform::TruncHeld<int>((Y1 - Y0) / 3.0);
+    const int c = platform::TruncHeld<int>((a + b) * 0.133f);
     const int f = c / 2, h = a / 2, d = 2 * b, u = c / 10, v = 3 * b / 2, m = (X0 + X1) / 2;
 
     struct Key {
@@ -328,7 +329,7 @@ void CSurfacePlot::Recompute()
 Point CSurfacePlot::DeviceToLogical(int x, int y) const
 {
     const float ly = 10000.0f - static_cast<float>(y) * m_fScaleY;
-    return {Offset(static_cast<float>(x), m_fScaleX), std::isfinite(ly) ? static_cast<int>(ly) : 0};
+    return {Offset(static_cast<float>(x), m_fScaleX), std::isfinite(ly) ? platform::TruncHeld<int>(ly) : 0};
 }
 
 bool CSurfacePlot::RotateByMouse(int x, int y)

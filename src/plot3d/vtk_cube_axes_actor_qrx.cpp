@@ -1,4 +1,5 @@
 #include "plot3d/vtk_cube_axes_actor_qrx.h"
+#include "platform/text/checked_number.h"
 
 #include <vtkAxisActor.h>
 #include <vtkCamera.h>
@@ -329,8 +330,8 @@ bool vtkCubeAxesActorQRX::ComputeTickSpacing(vtkAxisActor* axes[4])
     double p = std::log10(span);
     if (p != 0) p = std::copysign(std::fabs(p) + 1e-9, p);
     if (p < 0) p -= 1;
-    const double decade = std::pow(10.0, double(int(p))); // |p| <= 309
-    const int n = int(span / decade);
+    const double decade = std::pow(10.0, double(platform::TruncHeld<int>(p))); // |p| <= 309
+    const int n = platform::TruncHeld<int>(span / decade);
     const int count = n <= 0.5 ? n : n + 1;
     int divisor = 1;
     if (count < 5) divisor = 2;
@@ -597,7 +598,7 @@ int vtkCubeAxesActorQRX::Digits(double min, double max)
     // An empty range wants all digits; a reversed or undefined one none.
     if (std::isinf(l) && l < 0) return 5;
     if (!std::isfinite(l)) return 0;
-    const int d = -int(std::floor(l));
+    const int d = -platform::TruncHeld<int>(std::floor(l));
     if (d < 0) return 0;
     return std::min(d + 1, 5);
 }
@@ -608,7 +609,8 @@ int vtkCubeAxesActorQRX::LabelExponent(double min, double max)
     if (max == min) return 0;
     const double r = std::max(std::fabs(min), std::fabs(max));
     if (!std::isfinite(r)) return 0;
-    if (r < std::pow(10.0, -1.5) || r > 1000.0) return int(std::floor(std::floor(std::log10(r)) / 3) * 3);
+    if (r < std::pow(10.0, -1.5) || r > 1000.0)
+        return platform::TruncHeld<int>(std::floor(std::floor(std::log10(r)) / 3) * 3);
     return 0;
 }
 

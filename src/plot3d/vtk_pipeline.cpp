@@ -15,6 +15,7 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/image_drawing.h"
 #include "platform/gfx/view_surface.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "plot3d/vtk_font_files.h"
 
@@ -185,7 +186,7 @@ void CVTKpipelineBase::OnDraw(platform::DeviceContext& dc)
     const int pageH = dc.GetDeviceCaps(platform::VERTRES);
     // As large as the page allows, in the proportions of the window.
     const double k = std::min(double(pageW) / picture.width, double(pageH) / picture.height);
-    const int w = int(picture.width * k), h = int(picture.height * k);
+    const int w = platform::TruncHeld<int>(picture.width * k), h = platform::TruncHeld<int>(picture.height * k);
     const int left = (pageW - w) / 2, top = (pageH - h) / 2;
     platform::StretchImage(dc, platform::Rect{left, top, left + w, top + h}, picture);
     dc.RestoreDC(saved);

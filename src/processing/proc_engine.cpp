@@ -1,6 +1,7 @@
 // Processing engine: work arrays, FFT and the FFT-based operations, arithmetic.
 #include "processing/proc_engine.h"
 
+#include "platform/text/checked_number.h"
 #include "processing/fft_classic.h"
 #include "processing/fft_kernels.h"
 #include "processing/pointwise_kernels.h"
@@ -29,7 +30,7 @@ int TruncBin(double x, int lo, int hi)
     if (std::isnan(x)) return lo;
     if (x <= lo) return lo;
     if (x >= hi) return hi;
-    return static_cast<int>(x);
+    return platform::TruncHeld<int>(x);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/text/checked_number.h"
 #include "processing/line_fit.h"
 #include "processing/proc_engine.h"
 
@@ -56,7 +57,7 @@ constexpr Cell kLayout[3][CProcEngine::kPeakColumns] = {
 int TruncToInt(double v)
 {
     if (!(v == v)) return 0;
-    return int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
+    return platform::TruncHeld<int>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
 }
 
 // The line through (x1, y1) and (x2, y2) at x; level at y1 when both x are equal.

@@ -10,6 +10,7 @@
 #include "document/lb_doc.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "processing/proc_engine.h"
@@ -44,7 +45,7 @@ struct DataView {
 int Trunc(double v)
 {
     if (!std::isfinite(v)) return 0;
-    return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+    return platform::TruncHeld<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 
 // One straight line of a chronoamperometry or chronocoulometry step over [first, last): the

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/text/checked_number.h"
 #include "run/run_engine.h"
 
 namespace qrx {
@@ -218,7 +219,7 @@ constexpr Row kRows[] = {
 int64_t Truncated(double value)
 {
     if (!(std::fabs(value) < 2147483648.0)) return 0;
-    return static_cast<int64_t>(std::trunc(value));
+    return platform::TruncHeld<int64_t>(std::trunc(value));
 }
 
 void Append(const CRunEngine& e, std::span<const WordSource> sources, std::vector<int64_t>& out)

@@ -1,4 +1,5 @@
 #include "run/live_plot_math.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,13 +40,13 @@ std::optional<DecadeMantissa> SplitDecade(float v)
     // steps moves the first mantissa inside the window by one step either way.
     const double lg = std::log10(static_cast<double>(v));
     if (v > kMantissaTop) {
-        int k = std::max(1, static_cast<int>(std::floor(lg)));
+        int k = std::max(1, platform::TruncHeld<int>(std::floor(lg)));
         while (k > 1 && !(DivideByTen(v, k - 1) > kMantissaTop)) --k;
         while (DivideByTen(v, k) > kMantissaTop) ++k;
         d.mantissa = DivideByTen(v, k);
         d.exponent = k;
     } else if (v < kMantissaBottom) {
-        int j = std::max(1, static_cast<int>(std::ceil(-lg)));
+        int j = std::max(1, platform::TruncHeld<int>(std::ceil(-lg)));
         while (j > 1 && !(MultiplyByTen(v, j - 1) < kMantissaBottom)) --j;
         while (MultiplyByTen(v, j) < kMantissaBottom) ++j;
         d.mantissa = MultiplyByTen(v, j);
@@ -75,7 +76,7 @@ std::optional<float> NyquistRoundUp(float v)
 {
     const std::optional<DecadeMantissa> d = SplitDecade(v);
     if (!d) return std::nullopt;
-    const float base = static_cast<float>(static_cast<int>(d->mantissa) + 1);
+    const float base = static_cast<float>(platform::TruncHeld<int>(d->mantissa) + 1);
     const float s = ScaleByDecades(base, d->exponent);
     if (!(s > 0.0f) || !std::isfinite(s)) return std::nullopt;
     return s;

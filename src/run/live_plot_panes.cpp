@@ -4,6 +4,7 @@
 
 #include "document/app_settings.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "run/run_engine.h"
 #include "techniques/technique_id.h"
 #include "view/renderer/settings_font.h"
@@ -162,11 +163,11 @@ struct HalfPane {
 HalfPane HalfPlace(int W, int H, bool right)
 {
     HalfPane p;
-    const int margin = static_cast<int>(0.05 * W);
+    const int margin = platform::TruncHeld<int>(0.05 * W);
     p.ox = right ? W / 2 + margin : margin;
-    p.oy = H - static_cast<int>(0.05 * H);
-    p.ex = static_cast<int>(W / 2 * 0.9);
-    p.ey = static_cast<int>(0.9 * H);
+    p.oy = H - platform::TruncHeld<int>(0.05 * H);
+    p.ex = platform::TruncHeld<int>(W / 2 * 0.9);
+    p.ey = platform::TruncHeld<int>(0.9 * H);
     return p;
 }
 
@@ -174,28 +175,28 @@ HalfPane HalfPlace(int W, int H, bool right)
 // exist and nothing is to change.
 bool RowPlace(int row, int rows, int H, int* oy, int* ey)
 {
-    const int bottomMargin = static_cast<int>(0.02 * H);
+    const int bottomMargin = platform::TruncHeld<int>(0.02 * H);
     if (row == 1) {
         if (rows != 2 && rows != 3) return false;
         *oy = H - bottomMargin;
-        *ey = static_cast<int>((rows == 2 ? 0.48 : 0.32) * H);
+        *ey = platform::TruncHeld<int>((rows == 2 ? 0.48 : 0.32) * H);
         return true;
     }
     if (row == 2) {
         if (rows == 2) {
-            *oy = H - static_cast<int>(H / 2 + 0.02 * H);
-            *ey = static_cast<int>(0.48 * H);
+            *oy = H - platform::TruncHeld<int>(H / 2 + 0.02 * H);
+            *ey = platform::TruncHeld<int>(0.48 * H);
         } else if (rows == 3) {
-            *oy = H - static_cast<int>(H / 3 + 0.02 * H);
-            *ey = static_cast<int>(0.32 * H);
+            *oy = H - platform::TruncHeld<int>(H / 3 + 0.02 * H);
+            *ey = platform::TruncHeld<int>(0.32 * H);
         } else {
             *oy = 0; // an empty pane at the top edge
             *ey = 0;
         }
         return true;
     }
-    *oy = H - static_cast<int>(2 * H / 3 + 0.02 * H);
-    *ey = static_cast<int>(0.32 * H);
+    *oy = H - platform::TruncHeld<int>(2 * H / 3 + 0.02 * H);
+    *ey = platform::TruncHeld<int>(0.32 * H);
     return true;
 }
 
@@ -219,11 +220,11 @@ static void SelectRow(CRunEngine& e, platform::DeviceContext* dc, Column column,
     if (!RowPlace(row, e.m_block.I(179), H, &oy, &ey)) return;
     int ox = 0, ex = W;
     if (column == Column::Left) {
-        ox = static_cast<int>(0.025 * W);
-        ex = static_cast<int>(W / 2 * 0.9);
+        ox = platform::TruncHeld<int>(0.025 * W);
+        ex = platform::TruncHeld<int>(W / 2 * 0.9);
     } else if (column == Column::Right) {
-        ox = static_cast<int>(W / 2 + 0.025 * W);
-        ex = static_cast<int>(W / 2 * 0.9);
+        ox = platform::TruncHeld<int>(W / 2 + 0.025 * W);
+        ex = platform::TruncHeld<int>(W / 2 * 0.9);
     }
     const int pane = (column == Column::Right ? 3 : 0) + row - 1;
     e.SetPaneViewport(dc, ox, oy, ex, ey, pane);

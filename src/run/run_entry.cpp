@@ -47,6 +47,7 @@
 #include "link/instr_command.h"
 #include "link/instr_command_code.h"
 #include "platform/gfx/device_context.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
@@ -420,7 +421,7 @@ int RunEntry::ReadInstrumentInfo()
     }
     for (int k = 0; k < 2; ++k) link.ReadByteTimed(kInfoTrailerWaitMs);
     g_strInstrumentInfo = text;
-    const auto v = static_cast<uint32_t>(version);
+    const auto v = platform::TruncHeld<uint32_t>(version);
     g_nInstrumentProgramVersion = static_cast<int32_t>(((v & 0xFF) << 8) | (v >> 8));
     return 1;
 }
@@ -430,14 +431,15 @@ int RunEntry::InitEFromCell()
     // The cell's rest potential as Init E. The channel reads the potential negated, as the
     // open-circuit measurement and the connection check take it.
     const float conversion = b_.F(73);
-    const int32_t n = conversion > 0.0f ? static_cast<int32_t>(0.1f / conversion) : 0;
+    const int32_t n = conversion > 0.0f ? platform::TruncHeld<int32_t>(0.1f / conversion) : 0;
     b_.I(290) = n;
     e_.SendCommand(48);
     b_.I(291) = e_.m_nGainMode == 3 ? 0 : 9;
     e_.SendCommand(CMD_READ_ADC_SUM);
     if (LinkDown()) return LinkLost();
     bool failed = false;
-    const auto perByte = static_cast<uint32_t>(static_cast<double>(n) * conversion * 1000.0) + kSetupAnswerWaitMs;
+    const auto perByte =
+        platform::TruncHeld<uint32_t>(static_cast<double>(n) * conversion * 1000.0) + kSetupAnswerWaitMs;
     const float sum = e_.m_link.ReadUInt32Timed(perByte, &failed);
     if (failed || n <= 0) return LinkLost();
     const float v = ((sum / static_cast<float>(n) - 32768.0f) * b_.F(106) / 32768.0f - b_.F(74)) / b_.F(76);
@@ -625,7 +627,8 @@ int RunEntry::CheckConnection()
     e_.SendCommand(CMD_CHECK_CONNECTION);
     if (LinkDown()) return LinkLost();
     const auto perByte =
-        static_cast<uint32_t>(kConnectionConversions * static_cast<double>(b_.F(73)) * 1000.0) + kSetupAnswerWaitMs;
+        platform::TruncHeld<uint32_t>(kConnectionConversions * static_cast<double>(b_.F(73)) * 1000.0) +
+        kSetupAnswerWaitMs;
     bool failed = false;
     const float sum = e_.m_link.ReadUInt32Timed(perByte, &failed);
     if (failed) return LinkLost();

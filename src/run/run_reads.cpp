@@ -9,6 +9,7 @@
 #include "document/lb_doc.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
@@ -54,7 +55,7 @@ void CRunEngine::PumpMessages() { platform::PumpEvents(); }
 void CRunEngine::SleepMs(float ms)
 {
     if (!(ms >= 1.0f)) return;
-    platform::GetClock().Sleep(static_cast<uint32_t>(std::min(ms, 4.0e9f)));
+    platform::GetClock().Sleep(platform::TruncHeld<uint32_t>(std::min(ms, 4.0e9f)));
 }
 
 void CRunEngine::UpdateRunDisplay(platform::DeviceContext* dc)
@@ -130,7 +131,7 @@ uint32_t CRunEngine::ByteTransferUs() const
 {
     const float seconds = m_block.F(466);
     if (!(seconds > 0.0f && seconds < 1.0f)) return kDefaultByteUs;
-    return static_cast<uint32_t>(seconds * 1.0e6f);
+    return platform::TruncHeld<uint32_t>(seconds * 1.0e6f);
 }
 
 void CRunEngine::SendControl(uint8_t byte)
@@ -151,13 +152,13 @@ void CRunEngine::SendStopSequence()
 void CRunEngine::ExpectDataEvery(float seconds)
 {
     const double ms = 3.0 * static_cast<double>(seconds) * 1000.0;
-    m_nDataSilenceMs = static_cast<uint32_t>(std::clamp(ms, static_cast<double>(kMinDataSilenceMs), 4.0e9));
+    m_nDataSilenceMs = platform::TruncHeld<uint32_t>(std::clamp(ms, static_cast<double>(kMinDataSilenceMs), 4.0e9));
 }
 
 void CRunEngine::ExpectDataAfter(float seconds)
 {
     const double ms = std::max(0.0, static_cast<double>(seconds) * 1000.0) + kMinDataSilenceMs;
-    m_nDataSilenceMs = static_cast<uint32_t>(std::min(ms, 4.0e9));
+    m_nDataSilenceMs = platform::TruncHeld<uint32_t>(std::min(ms, 4.0e9));
 }
 
 void CRunEngine::ExpectDataAnyTime() { m_nDataSilenceMs = 0; }

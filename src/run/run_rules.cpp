@@ -224,7 +224,7 @@ void ApplyFastSweepCut(CRunEngine& e)
     if (!(e.m_fScanRate > 5000.0f)) return;
     auto cut = [](float& v) {
         const float q = v / 0.01f;
-        const int n = static_cast<int>(v >= 0.0f ? q + 0.0001f : q - 0.0001f);
+        const int n = platform::TruncHeld<int>(v >= 0.0f ? q + 0.0001f : q - 0.0001f);
         v = static_cast<float>(n) * 0.01f;
     };
     cut(e.m_fInitE);

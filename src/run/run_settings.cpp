@@ -26,7 +26,7 @@ uint32_t SignedCount(double value)
     if (value < 0) value += kTwoTo32;
     if (!(value >= 0)) return 0;
     if (value >= kTwoTo32) value = kTwoTo32 - 1;
-    return static_cast<uint32_t>(value);
+    return platform::TruncHeld<uint32_t>(value);
 }
 
 // The 16.16 code of a bias-DAC voltage (32768.0 = 0 V).
@@ -48,7 +48,7 @@ int MapFilter(int index) { return index == 4 ? 3 : index == 8 ? 7 : index; }
 int32_t CRunEngine::PotentialToCode(float e)
 {
     const float code = e / m_block.F(102) + 32768.0f + 0.1f;
-    return static_cast<int32_t>(code);
+    return platform::TruncHeld<int32_t>(code);
 }
 
 int32_t CRunEngine::E2ToCode(float e) { return static_cast<int32_t>(BiasCode1616(e, m_block.F(78)) >> 16); }
@@ -62,7 +62,7 @@ void CRunEngine::EBiasToCode(float e)
 
 int32_t CRunEngine::IBiasToCode(float x)
 {
-    return static_cast<int32_t>(x * 32767.0f / 10.0f / m_block.F(78) + 32768.0f + 0.1f);
+    return platform::TruncHeld<int32_t>(x * 32767.0f / 10.0f / m_block.F(78) + 32768.0f + 0.1f);
 }
 
 int32_t CRunEngine::IrCompToCode(float x)
@@ -70,7 +70,7 @@ int32_t CRunEngine::IrCompToCode(float x)
     // The compensation word spans 0..10 of the converter's output; a level outside it (a
     // negative manual resistance) would wrap the word.
     x = std::clamp(x, 0.0f, 10.0f);
-    return static_cast<int32_t>(x * 65535.0f / 10.0f + 0.1f);
+    return platform::TruncHeld<int32_t>(x * 65535.0f / 10.0f + 0.1f);
 }
 
 void CRunEngine::EncodeIncrement(float d)
@@ -480,7 +480,7 @@ float CRunEngine::MeasureOpenCircuitPotential()
     SetSwitch2(1);
     Wait(100);
     const float conversion = m_block.F(73);
-    const int32_t n = conversion > 0.0f ? static_cast<int32_t>(0.1f / conversion) : 0;
+    const int32_t n = conversion > 0.0f ? platform::TruncHeld<int32_t>(0.1f / conversion) : 0;
     m_block.I(290) = n;
     SendCommand(48);
     m_block.I(291) = m_nHwOptionByte == 3 ? 0 : 9;
@@ -489,7 +489,7 @@ float CRunEngine::MeasureOpenCircuitPotential()
     float sum = 0.0f;
     if (!failed) {
         // The sum takes 0.1 s of conversions; each byte may take the link's answer time more.
-        const uint32_t perByte = static_cast<uint32_t>(n * static_cast<double>(conversion) * 1000.0) + 1000;
+        const uint32_t perByte = platform::TruncHeld<uint32_t>(n * static_cast<double>(conversion) * 1000.0) + 1000;
         sum = m_link.ReadUInt32Timed(perByte, &failed);
     }
     float e = 0.0f;

@@ -14,6 +14,7 @@
 #include "document/ui_mode_flags.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
@@ -33,7 +34,7 @@ int32_t ConversionsPerMainsPeriod(const CRunEngine& e)
     const float period = e.m_nLineFrequency == 60 ? 0.0166667f : 0.02f;
     const float t = e.m_block.F(73);
     if (!(t > 0.0f)) return 1;
-    return std::max<int32_t>(1, static_cast<int32_t>(period / t));
+    return std::max<int32_t>(1, platform::TruncHeld<int32_t>(period / t));
 }
 
 // Sensitivity code of the stripping current of potentiometric stripping: each band excludes
@@ -214,7 +215,7 @@ int CRunEngine::RunTimedStage(platform::DeviceContext* dc, float seconds,
     platform::Clock& clock = platform::GetClock();
     const uint32_t start = clock.TickCount();
     const double ms = std::clamp(static_cast<double>(seconds) * 1000.0, 0.0, 4.0e9);
-    const uint32_t duration = static_cast<uint32_t>(ms);
+    const uint32_t duration = platform::TruncHeld<uint32_t>(ms);
     uint32_t last = start;
     while (clock.TickCount() - start <= duration) {
         clock.Sleep(1);
@@ -485,7 +486,7 @@ int CRunEngine::QuietTime(platform::DeviceContext* dc)
     if (m_bStripping && m_bUseQuietE && t != TECH_PSA) ApplyInitialPotentials();
     if (m_nIBiasMode == 2) {
         const float conv = m_block.F(73);
-        m_block.I(290) = conv > 0.0f ? std::max(1, static_cast<int32_t>(0.1f / conv)) : 1;
+        m_block.I(290) = conv > 0.0f ? std::max(1, platform::TruncHeld<int32_t>(0.1f / conv)) : 1;
         m_block.I(291) = 0;
         SendCommand(CMD_READ_ADC_SUM);
         if (!m_block.I(171)) {
@@ -617,7 +618,7 @@ int CRunEngine::CheckAbortLevel(platform::DeviceContext* dc, float i)
         if (!(dt > 0.0f)) break;
         const float window = m_block.F(66) / dt;
         if (!(window >= 0.0f) || window > 1.0e9f) break;
-        const int n = static_cast<int>(window) + 1;
+        const int n = platform::TruncHeld<int>(window) + 1;
         // The newest stored point is the last counted one (IPAD checks before counting it).
         const int newest = m_nTechnique == TECH_IPAD ? m_nPointCount : m_nPointCount - 1;
         if (newest - n < 0 || newest >= m_nMaxPoints) break;

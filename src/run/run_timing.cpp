@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "link/timer_words.h"
+#include "platform/text/checked_number.h"
 #include "run/run_engine.h"
 
 namespace qrx {
@@ -25,7 +26,7 @@ void CRunEngine::ChooseSampleCount(float t)
     for (int k = 0; k <= 15; ++k) {
         const float power = std::ldexp(1.0f, k);
         if (!(power <= r)) break;
-        m_block.I(288) = static_cast<int32_t>(power + 0.001f);
+        m_block.I(288) = platform::TruncHeld<int32_t>(power + 0.001f);
         m_block.I(289) = k;
     }
 }
@@ -35,7 +36,7 @@ void CRunEngine::ChooseClockDivider(float f, int firstDivider)
     m_block.I(83) = 0;
     float best = 100.0f;
     const float top = 2.0f * 5e7f / f;
-    const int dmax = (top >= 255.0f || !(top == top)) ? 255 : static_cast<int>(top);
+    const int dmax = (top >= 255.0f || !(top == top)) ? 255 : platform::TruncHeld<int>(top);
     const float points = static_cast<float>(m_block.I(292));
     for (int d = firstDivider; d < dmax; ++d) {
         const float period = 1.0f / (5e7f / static_cast<float>(d));
@@ -63,7 +64,7 @@ float CRunEngine::SetSineGenerator()
         m_block.I(244) = 1;
     }
     const float peak = a * 1.414f;
-    m_block.I(243) = static_cast<int32_t>(peak * 4095.0f);
+    m_block.I(243) = platform::TruncHeld<int32_t>(peak * 4095.0f);
     m_block.I(240) = 0;
     m_block.I(245) = 0;
     float clock;
@@ -91,7 +92,7 @@ float CRunEngine::SetSineGenerator()
         }
     }
     const float resolution = clock / 268435456.0f;
-    const int32_t p = static_cast<int32_t>(f / resolution + 0.001f);
+    const int32_t p = platform::TruncHeld<int32_t>(f / resolution + 0.001f);
     m_block.I(241) = p % 16384;
     m_block.I(242) = p / 16384;
     return resolution * static_cast<float>(p);

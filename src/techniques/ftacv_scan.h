@@ -1,6 +1,7 @@
 // The potential axis of an FT A.C. voltammetry scan.
 #pragma once
 
+#include "platform/text/checked_number.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -14,7 +15,7 @@ namespace qrx {
 inline float FtacvPotentialStep(float initE, float finalE, float segments, float totalPoints)
 {
     if (!(totalPoints >= 1.0f)) return 0.0f;
-    const int n = static_cast<int>(std::trunc(std::min(static_cast<double>(totalPoints), double(INT_MAX))));
+    const int n = platform::TruncHeld<int>(std::trunc(std::min(static_cast<double>(totalPoints), double(INT_MAX))));
     return (finalE - initE) * segments / static_cast<float>(n);
 }
 

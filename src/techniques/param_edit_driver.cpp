@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "techniques/dialogs/ac_dialogs.h"
 #include "techniques/dialogs/amperometric_dialogs.h"
@@ -466,7 +467,7 @@ int WholeNumber(float value)
     if (std::isnan(value)) return 0;
     if (value >= 2147483647.0f) return INT_MAX;
     if (value <= -2147483648.0f) return INT_MIN;
-    return static_cast<int>(value);
+    return platform::TruncHeld<int>(value);
 }
 
 void ApplySweepAuxRules(ParamSmFields& record)

@@ -1,4 +1,5 @@
 #include "techniques/param_rules.h"
+#include "platform/text/checked_number.h"
 
 #include <charconv>
 #include <climits>
@@ -46,7 +47,7 @@ int TruncToInt(double x)
     if (std::isnan(x)) return 0;
     if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(x);
+    return platform::TruncHeld<int>(x);
 }
 
 float PositiveOrMinimum(float value, float dialogMinimum)

@@ -6,6 +6,7 @@
 
 #include "document/display/display_forms.h"
 #include "document/lb_doc.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -20,7 +21,7 @@ int32_t TruncateClamped(double v, int32_t lo, int32_t hi)
 {
     if (!(v > lo)) return lo;
     if (v >= hi) return hi;
-    return int32_t(v);
+    return platform::TruncHeld<int32_t>(v);
 }
 
 } // namespace

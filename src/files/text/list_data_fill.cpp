@@ -13,6 +13,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/text/list_data.h"
 #include "files/text/present_data_name.h"
+#include "platform/text/checked_number.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -90,7 +91,7 @@ constexpr int32_t ParamSet::*kPresentWords[] = {
 int32_t WholeSegments(float segments)
 {
     if (!(segments >= 1.0f) || segments >= 2.0e9f) return 1;
-    return int32_t(segments);
+    return platform::TruncHeld<int32_t>(segments);
 }
 
 // Copies as much of `from` as fits into the block `to`, at the cost of the values `from`

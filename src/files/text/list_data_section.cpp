@@ -665,7 +665,8 @@ void CListData::WriteData()
             const double b =
                 s == 1 ? double(firstLength)
                        : double(float(s - 1) * (p.m_fHighE - p.m_fLowE) / p.m_fSampleInterval + firstLength + 0.001f);
-            const int64_t boundary = std::isfinite(b) ? int64_t(std::clamp(b, -9.0e18, 9.0e18)) : 0;
+            const int64_t boundary =
+                std::isfinite(b) ? platform::TruncHeld<int64_t>(std::clamp(b, -9.0e18, 9.0e18)) : 0;
             if (boundary - interval <= i && i < boundary && i < n - 2 - interval) {
                 ++m_iCvSegment;
                 if (m_bChargeResetEverySegment) m_fRunCharge = 0;

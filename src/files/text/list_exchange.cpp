@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/text/list_data.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 
 namespace qrx {
@@ -41,7 +42,7 @@ constexpr const char* kSpmHeader[] = {
 int ImageCount(double v)
 {
     if (!(v == v) || v <= 0) return 0;
-    return int(std::min(std::trunc(v), double(CListData::kImageLine)));
+    return platform::TruncHeld<int>(std::min(std::trunc(v), double(CListData::kImageLine)));
 }
 
 } // namespace
@@ -71,7 +72,7 @@ void CListData::WriteDigiSimHeader()
     emit("Ru (Ohms): 0");
     emit("Cdl (F): 0");
     const float segments = d.m_fSegments;
-    const int whole = segments >= 0.0f && segments < 2.0e9f ? int(segments) : 0;
+    const int whole = segments >= 0.0f && segments < 2.0e9f ? platform::TruncHeld<int>(segments) : 0;
     emit(platform::Format("cycles: %d", whole / 2));
     emit("");
     emit("experimental CV curve:");

@@ -1,4 +1,5 @@
 #include "platform/gfx/device_context.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ int RoundClamp(double v)
 {
     if (!std::isfinite(v)) return 0;
     v = std::clamp(v, -1.0e9, 1.0e9);
-    return static_cast<int>(std::lround(v));
+    return platform::RoundHeld<int>(v);
 }
 
 int Sign(int v) { return v < 0 ? -1 : 1; }

@@ -1,4 +1,5 @@
 #include "platform/gfx/pdf_page_writer.h"
+#include "platform/text/checked_number.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace {
 std::string Num(double v)
 {
     if (!std::isfinite(v)) v = 0;
-    const long long scaled = std::llround(v * 1000.0);
+    const long long scaled = platform::RoundHeld<long long>(v * 1000.0);
     const long long whole = std::llabs(scaled) / 1000, frac = std::llabs(scaled) % 1000;
     char buf[48];
     std::snprintf(buf, sizeof buf, "%s%lld.%03lld", scaled < 0 ? "-" : "", whole, frac);

@@ -1,4 +1,5 @@
 #include "platform/gfx/recording_backend.h"
+#include "platform/text/checked_number.h"
 
 #include <cmath>
 #include <cstdio>
@@ -190,8 +191,8 @@ std::string RecordingBackend::DumpRecord(const GfxRecord& r)
         out = "arc";
         AppendPoints(out, 'd', r.device);
         AppendPoints(out, 'l', r.logical);
-        Append(out, " start=%ld", std::lround(r.startDegrees));
-        Append(out, " sweep=%ld", std::lround(r.sweepDegrees));
+        Append(out, " start=%ld", platform::RoundHeld<long>(r.startDegrees));
+        Append(out, " sweep=%ld", platform::RoundHeld<long>(r.sweepDegrees));
         AppendPenRop(out, r.state);
         break;
     case GfxRecord::Kind::Pixel:
@@ -217,10 +218,10 @@ std::string RecordingBackend::DumpRecord(const GfxRecord& r)
         out += '|';
         out += VertName(r.text.align);
         if (r.text.align & TA_UPDATECP) out += "|cp";
-        Append(out, " o(%ld", std::lround(r.text.originX));
-        Append(out, ",%ld)", std::lround(r.text.originY));
+        Append(out, " o(%ld", platform::RoundHeld<long>(r.text.originX));
+        Append(out, ",%ld)", platform::RoundHeld<long>(r.text.originY));
         Append(out, " h=%ld", r.text.font.height);
-        Append(out, " a=%ld", std::lround(r.text.font.angleDegrees));
+        Append(out, " a=%ld", platform::RoundHeld<long>(r.text.font.angleDegrees));
         out += " c=";
         AppendColor(out, r.text.color);
         if (r.text.opaque) {

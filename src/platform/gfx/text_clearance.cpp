@@ -1,4 +1,5 @@
 #include "platform/gfx/text_clearance.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,7 @@ Point PlaceClearOf(DeviceContext& dc, Point at, const std::string& text, Point o
     // Rounded away from `at`, so that the text lands at least as far out as measured.
     const auto move = [steps](int from, int d) {
         const double by = std::ceil(std::fabs(d) * steps) * (d < 0 ? -1 : 1);
-        return int(std::clamp(from + by, -2147483648.0, 2147483647.0));
+        return platform::TruncHeld<int>(std::clamp(from + by, -2147483648.0, 2147483647.0));
     };
     return {move(at.x, outward.x), move(at.y, outward.y)};
 }

@@ -1,4 +1,5 @@
 #include "platform/qt/qt_gfx_font.h"
+#include "platform/text/checked_number.h"
 
 #include <QFontMetricsF>
 #include <QString>
@@ -52,14 +53,14 @@ QFont MakeQFont(const DeviceFont& font)
         QFont probe = f;
         probe.setPixelSize(kReferencePixelSize);
         const double cell = QFontMetricsF(probe).height();
-        pixelSize = cell > 0 ? static_cast<int>(std::lround(font.height * kReferencePixelSize / cell)) : font.height;
+        pixelSize = cell > 0 ? platform::RoundHeld<int>(font.height * kReferencePixelSize / cell) : font.height;
     }
     pixelSize = std::clamp(pixelSize, 1, 100000);
     f.setPixelSize(pixelSize);
     if (font.width > 0) {
         const double natural = QFontMetricsF(f).averageCharWidth();
         if (natural > 0) {
-            const int stretch = static_cast<int>(std::lround(100.0 * font.width / natural));
+            const int stretch = platform::RoundHeld<int>(100.0 * font.width / natural);
             f.setStretch(std::clamp(stretch, 1, 4000));
         }
     }
@@ -71,13 +72,13 @@ TextMetrics QtFontMetrics::Metrics(const DeviceFont& font)
     const QFont f = MakeQFont(font);
     const QFontMetricsF fm(f);
     TextMetrics tm;
-    tm.tmAscent = static_cast<int>(std::lround(fm.ascent()));
-    tm.tmDescent = static_cast<int>(std::lround(fm.descent()));
+    tm.tmAscent = platform::RoundHeld<int>(fm.ascent());
+    tm.tmDescent = platform::RoundHeld<int>(fm.descent());
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
     tm.tmInternalLeading = std::max(0, tm.tmHeight - f.pixelSize());
-    tm.tmExternalLeading = std::max(0, static_cast<int>(std::lround(fm.leading())));
-    tm.tmAveCharWidth = std::max(1, static_cast<int>(std::lround(fm.averageCharWidth())));
-    tm.tmMaxCharWidth = std::max(tm.tmAveCharWidth, static_cast<int>(std::lround(fm.maxWidth())));
+    tm.tmExternalLeading = std::max(0, platform::RoundHeld<int>(fm.leading()));
+    tm.tmAveCharWidth = std::max(1, platform::RoundHeld<int>(fm.averageCharWidth()));
+    tm.tmMaxCharWidth = std::max(tm.tmAveCharWidth, platform::RoundHeld<int>(fm.maxWidth()));
     tm.tmWeight = font.desc.weight <= 0 ? FW_NORMAL : font.desc.weight;
     return tm;
 }
@@ -86,7 +87,7 @@ int QtFontMetrics::TextWidth(const DeviceFont& font, const std::string& text)
 {
     const QFontMetricsF fm(MakeQFont(font));
     return static_cast<int>(
-        std::lround(fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())))));
+        platform::RoundHeld<long>(fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())))));
 }
 
 } // namespace qrx::platform

@@ -1,4 +1,5 @@
 #include "platform/qt/qt_gfx_painter_backend.h"
+#include "platform/text/checked_number.h"
 
 #include <QImage>
 #include <QPaintDevice>
@@ -170,8 +171,8 @@ void QtPainterBackend::Ellipse(const Rect& box, const DrawState& st)
 void QtPainterBackend::Arc(const Rect& box, double startDegrees, double sweepDegrees, const DrawState& st)
 {
     if (box.IsEmpty() || !Apply(st, true, false) || st.pen.style == PS_NULL) return;
-    painter_->drawArc(OutlineBox(box), static_cast<int>(std::lround(startDegrees * 16)),
-                      static_cast<int>(std::lround(sweepDegrees * 16)));
+    painter_->drawArc(OutlineBox(box), platform::RoundHeld<int>(startDegrees * 16),
+                      platform::RoundHeld<int>(sweepDegrees * 16));
 }
 
 void QtPainterBackend::SetPixel(const Point& p, COLORREF color, const DrawState& st)
@@ -179,7 +180,7 @@ void QtPainterBackend::SetPixel(const Point& p, COLORREF color, const DrawState&
     // Pixels ignore the raster operation.
     ApplyClip(st);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const int size = std::max(1, static_cast<int>(std::lround(caps_.pixelScale)));
+    const int size = std::max(1, platform::RoundHeld<int>(caps_.pixelScale));
     painter_->fillRect(QRect(p.x, p.y, size, size), ToQColor(color));
 }
 

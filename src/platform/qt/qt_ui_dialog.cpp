@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/checked_number.h"
 #include "platform/ui/long_text_copy.h"
 #include "platform/ui/message_box.h"
 
@@ -301,7 +302,10 @@ QtUiDialog::~QtUiDialog()
     if (dialog_.Surface() == this) dialog_.AttachSurface(nullptr);
 }
 
-int QtUiDialog::DluX(int dlu) const { return int(DluToPixelsX(dlu, avgCharWidth_) * xScale_ + 0.5); }
+int QtUiDialog::DluX(int dlu) const
+{
+    return platform::TruncHeld<int>(DluToPixelsX(dlu, avgCharWidth_) * xScale_ + 0.5);
+}
 int QtUiDialog::DluY(int dlu) const { return DluToPixelsY(dlu, charHeight_); }
 
 QWidget* QtUiDialog::ControlWidget(int id) const

@@ -20,6 +20,7 @@
 
 #include "platform/qt/qt_ui_keys.h"
 #include "platform/qt/qt_view_host.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx::platform {
 
@@ -72,8 +73,8 @@ void ResizeOnScreen(QWidget& window, int width, int height)
     const int roomW = std::max(1, area.width() - frameW), roomH = std::max(1, area.height() - frameH);
     if (width > roomW || height > roomH) {
         const double k = std::min(double(roomW) / width, double(roomH) / height);
-        width = std::max(1, int(width * k));
-        height = std::max(1, int(height * k));
+        width = std::max(1, platform::TruncHeld<int>(width * k));
+        height = std::max(1, platform::TruncHeld<int>(height * k));
     }
     window.resize(width, height);
     const QRect g = window.frameGeometry();

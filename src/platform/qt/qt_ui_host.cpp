@@ -38,6 +38,7 @@
 #include "platform/qt/qt_gfx_font.h"
 #include "platform/qt/qt_gfx_surface.h"
 #include "platform/qt/qt_ui_dialog.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box_layout.h"
 
@@ -721,7 +722,7 @@ bool QtUiHost::RunFontDialog(FontChoice& font)
     font.color = ToColorRef(colour);
     font.face = f.family() == shown ? font.face : f.family().toStdString();
     font.pointSize = f.pointSize() > 0 ? f.pointSize() : font.pointSize;
-    font.pointTenths = f.pointSizeF() > 0 ? int(f.pointSizeF() * 10.0 + 0.5) : font.pointSize * 10;
+    font.pointTenths = f.pointSizeF() > 0 ? platform::TruncHeld<int>(f.pointSizeF() * 10.0 + 0.5) : font.pointSize * 10;
     font.weight = f.weight() >= 100 && f.weight() <= 1000 ? int(f.weight()) : (f.bold() ? 700 : 400);
     font.italic = f.italic();
     font.underline = f.underline();

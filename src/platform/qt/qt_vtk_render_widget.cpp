@@ -1,4 +1,5 @@
 #include "platform/qt/qt_vtk_render_widget.h"
+#include "platform/text/checked_number.h"
 
 #include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
@@ -235,7 +236,8 @@ void QtVtkRenderSurface::OnInteractorRender(vtkObject*, unsigned long, void* cli
 QSize QtVtkRenderSurface::PixelSize(QSize logical) const
 {
     const qreal ratio = devicePixelRatio();
-    return {std::max(1, int(logical.width() * ratio)), std::max(1, int(logical.height() * ratio))};
+    return {std::max(1, platform::TruncHeld<int>(logical.width() * ratio)),
+            std::max(1, platform::TruncHeld<int>(logical.height() * ratio))};
 }
 
 void QtVtkRenderSurface::SetVtkSize(QSize pixels)
@@ -325,9 +327,9 @@ void QtVtkRenderSurface::resizeEvent(QResizeEvent* event)
 void QtVtkRenderSurface::SetEventPosition(const QPointF& point, Qt::KeyboardModifiers modifiers, int repeat)
 {
     const qreal ratio = devicePixelRatio();
-    interactor_->SetEventInformationFlipY(int(point.x() * ratio + 0.5), int(point.y() * ratio + 0.5),
-                                          (modifiers & Qt::ControlModifier) ? 1 : 0,
-                                          (modifiers & Qt::ShiftModifier) ? 1 : 0, 0, repeat);
+    interactor_->SetEventInformationFlipY(
+        platform::TruncHeld<int>(point.x() * ratio + 0.5), platform::TruncHeld<int>(point.y() * ratio + 0.5),
+        (modifiers & Qt::ControlModifier) ? 1 : 0, (modifiers & Qt::ShiftModifier) ? 1 : 0, 0, repeat);
     interactor_->SetAltKey((modifiers & Qt::AltModifier) ? 1 : 0);
 }
 
@@ -395,8 +397,9 @@ void QtVtkRenderSurface::keyPressEvent(QKeyEvent* event)
     const QPointF at = mapFromGlobal(QCursor::pos());
     const qreal ratio = devicePixelRatio();
     interactor_->SetEventInformationFlipY(
-        int(at.x() * ratio), int(at.y() * ratio), (event->modifiers() & Qt::ControlModifier) ? 1 : 0,
-        (event->modifiers() & Qt::ShiftModifier) ? 1 : 0, code, event->isAutoRepeat() ? 1 : 0);
+        platform::TruncHeld<int>(at.x() * ratio), platform::TruncHeld<int>(at.y() * ratio),
+        (event->modifiers() & Qt::ControlModifier) ? 1 : 0, (event->modifiers() & Qt::ShiftModifier) ? 1 : 0, code,
+        event->isAutoRepeat() ? 1 : 0);
     interactor_->KeyPressEvent();
     if (code) interactor_->CharEvent();
 }

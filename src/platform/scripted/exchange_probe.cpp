@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/text/parse.h"
 
@@ -18,15 +19,16 @@ bool IsNumber(const Binding& b)
 // Text that reads back as exactly this value.
 std::string ExactText(const Binding& b, double v)
 {
-    if (b.kind == BindKind::Int) return Format("%d", int(v));
+    if (b.kind == BindKind::Int) return Format("%d", platform::TruncHeld<int>(v));
     return FormatG(v, b.kind == BindKind::Float ? 9 : 17);
 }
 
 std::string RangeMessage(const Binding& b)
 {
     if (b.kind == BindKind::Int)
-        return FormatMessage2(ExchangeMessageText(kMsgEnterIntegerBetween), Format("%d", int(*b.min)),
-                              Format("%d", int(*b.max)));
+        return FormatMessage2(ExchangeMessageText(kMsgEnterIntegerBetween),
+                              Format("%d", platform::TruncHeld<int>(*b.min)),
+                              Format("%d", platform::TruncHeld<int>(*b.max)));
     int digits = b.kind == BindKind::Float ? 6 : 15;
     double lo = *b.min, hi = *b.max;
     if (b.kind == BindKind::Float) {
@@ -40,7 +42,7 @@ std::string RangeMessage(const Binding& b)
 std::optional<double> Outside(const Binding& b, double bound, bool below)
 {
     if (b.kind == BindKind::Int) {
-        long long v = (long long)bound + (below ? -1 : 1);
+        long long v = platform::TruncHeld<long long>(bound) + (below ? -1 : 1);
         if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
         return double(v);
     }

@@ -49,13 +49,40 @@ inline int TruncInt(double x)
     return int(std::trunc(x));
 }
 
+// Truncation toward zero held to Int's range: NaN reads as 0, a value beyond the range as the
+// nearest end of it. For a value the program computes (a pixel, a tick, a timer word, a font
+// size) rather than reads: the computation keeps it in range, and where it does not (a scale of
+// NaN, an infinite extent) the conversion stays defined.
+template <class Int>
+Int TruncHeld(double x)
+{
+    if (std::isnan(x)) return 0;
+    const double t = std::trunc(x);
+    // The lowest end is exact as a double; the highest is exact or rounds up to a power of two,
+    // so a whole number below it fits.
+    if (t <= double(std::numeric_limits<Int>::lowest())) return std::numeric_limits<Int>::lowest();
+    if (t >= double(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(t);
+}
+
+// The same after rounding half away from zero (std::lround's rounding).
+template <class Int>
+Int RoundHeld(double x)
+{
+    return TruncHeld<Int>(std::round(x));
+}
+
 } // namespace qrx::platform
 
 // Where a number read from outside bytes becomes an integer, an index, a count, a size, a loop
 // bound or a power of ten, and what a value out of range (not a number, an infinity, -0, beyond
 // the target, a count larger than the file) gives there. A parameter kept as a float (a field of
 // `ParamSet`) becomes an integer only through these functions, wherever that happens; the
-// source check in tests/platform/text names any other cast of such a field.
+// source check in tests/platform/text names any other cast of such a field. A value the program
+// computes (a pixel, a tick, a timer word, a font size) becomes an integer through TruncHeld or
+// RoundHeld: every conversion of a floating value to an integer in src/, written or implicit, goes
+// through this file, and tests/platform/text/float_to_integer_scan_test.cpp finds any other by
+// its types.
 //
 // | file: function | value | target | out of range gives |
 // |---|---|---|---|
@@ -109,3 +136,4 @@ inline int TruncInt(double x)
 // | ".pz" series/probe/piezo_calibration_file.cpp: PiezoLoopGain | two integer counts | loop gain | a finite double held to the int range |
 // | Intel HEX link/program_file_check.cpp | file size | image size | within the image's capacity: refused |
 // | wire link/stage_instruction.cpp: StageMicrostepsOf | distance | microsteps | NaN 0, held to the int range |
+// | computed values across src/ (drawing, plots, timer words, dialogs' words) | a computed float | pixels, counts, words | TruncHeld, RoundHeld: NaN 0, held to the target's range |

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/text/checked_number.h"
 #include "platform/text/codec.h"
 #include "platform/text/format.h"
 #include "platform/text/parse.h"
@@ -211,7 +212,7 @@ bool Save(Dialog& dialog, const Binding& b, ExchangeFailure* failure)
             return false;
         }
         if (b.HasRange()) {
-            int lo = int(*b.min), hi = int(*b.max);
+            int lo = platform::TruncHeld<int>(*b.min), hi = platform::TruncHeld<int>(*b.max);
             if (!parsed || *parsed < lo || *parsed > hi) {
                 std::string msg =
                     FormatMessage2(ExchangeMessageText(kMsgEnterIntegerBetween), IntText(lo), IntText(hi));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "processing/line_fit.h"
@@ -218,11 +219,11 @@ void CCorr::SegmentRange()
     d = float(d); // single precision, as the data's own parameters are
     if (!std::isfinite(d) || d > points || d <= 0) d = points;
     if (m_nSegment == 1) {
-        m_nStart = int(d);
-        m_nEnd = int(2 * d);
+        m_nStart = platform::TruncHeld<int>(d);
+        m_nEnd = platform::TruncHeld<int>(2 * d);
     } else {
         m_nStart = 0;
-        m_nEnd = int(d);
+        m_nEnd = platform::TruncHeld<int>(d);
     }
     m_nEnd = std::min(m_nEnd, points);
     m_nStart = std::min(m_nStart, m_nEnd);

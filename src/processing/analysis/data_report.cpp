@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "processing/proc_engine.h"
 
@@ -80,7 +81,7 @@ ReportRange CvSegmentRange(int segment, float initE, float highE, float lowE, fl
     const float span = (highE - lowE) / interval;
     auto trunc = [](float v) -> int64_t {
         if (!std::isfinite(v)) return 0;
-        return int64_t(std::clamp(v, -2.0e9f, 2.0e9f));
+        return platform::TruncHeld<int64_t>(std::clamp(v, -2.0e9f, 2.0e9f));
     };
     int64_t start = 0, end = 0;
     if (segment <= 1) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/protocol_constants.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "processing/commands/proc_command_frame.h"
@@ -54,7 +55,7 @@ int CLbDoc::SuggestBaselineRanges()
     auto beyond = [&](int64_t q, int64_t o) { return positive ? y[q] < y[o] : y[q] > y[o]; };
 
     std::vector<float> peaks, feet;
-    const int threshold = int(1.6 * kWindow);
+    const int threshold = platform::TruncHeld<int>(1.6 * kWindow);
     int64_t lastTop = -100;
     for (int64_t o = kWindow; o <= n - kWindow - 1; ++o) {
         int below = 0, atOrAbove = 0;
@@ -74,7 +75,7 @@ int CLbDoc::SuggestBaselineRanges()
         if (atOrAbove > threshold) feet.push_back(Thousandths(x[o]));
     }
     const int half = kWindow / 2;
-    const int halfThreshold = int(1.6 * half);
+    const int halfThreshold = platform::TruncHeld<int>(1.6 * half);
     for (int64_t o = std::max<int64_t>(n - 2 * kWindow, half); o <= n - half - 1; ++o) {
         int atOrAbove = 0;
         for (int64_t q = o - half; q < o + half; ++q)

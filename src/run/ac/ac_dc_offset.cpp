@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "link/instr_command_code.h"
+#include "platform/text/checked_number.h"
 #include "run/ac/ac_block_words.h"
 #include "run/run_engine.h"
 
@@ -33,7 +34,7 @@ int32_t CRunEngine::DcSumCount() const
     if (!(period > 0.0f)) return 1;
     const double n = static_cast<double>(mains / period);
     if (!(n >= 1.0)) return 1;
-    return static_cast<int32_t>(std::min(n, 65535.0));
+    return platform::TruncHeld<int32_t>(std::min(n, 65535.0));
 }
 
 float CRunEngine::AdcSumLevel(float sum, int32_t n) const

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/ac/ac_impedance_ft.h"
 #include "run/ac/ac_measure_point.h"
@@ -253,7 +254,7 @@ uint16_t FtTableEntry(int table, int j, float peak, float step)
     const double code = 32768.0 - static_cast<double>(q) + 0.001;
     if (!(code > 0.0)) return 0; // also a step of 0 (not a number)
     if (code >= 65535.0) return 65535;
-    return static_cast<uint16_t>(code);
+    return platform::TruncHeld<uint16_t>(code);
 }
 
 // ---- above 100 Hz ---------------------------------------------------------------------------------

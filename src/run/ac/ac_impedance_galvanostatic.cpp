@@ -7,6 +7,7 @@
 // abort level, a full buffer, a silent instrument, a reference without magnitude - the points
 // so far are kept, Z'' is moved behind Z', the galvanostat and the cell are switched off.
 #include "run/ac/ac_impedance_galvanostatic.h"
+#include "platform/text/checked_number.h"
 #include "run/ac/ac_block_words.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ uint16_t GalvanostaticSineEntry(int j, int period, float step)
     const long double code = 32768.0L - static_cast<long double>(product) / static_cast<long double>(step) + 0.001L;
     if (!(code > 0.0L)) return 0;
     if (code >= 65535.0L) return 65535;
-    return static_cast<uint16_t>(code);
+    return platform::TruncHeld<uint16_t>(code);
 }
 
 const GalvanostaticBand& GalvanostaticBandOf(int band)

@@ -5,6 +5,7 @@
 // range the current converter by quick checks for the run's first point and predict the
 // sensitivity of every later point from the last |Z|.
 #include "run/ac/ac_measure_point.h"
+#include "platform/text/checked_number.h"
 #include "run/ac/ac_block_words.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ int NearestIndex(double f, double step, int top)
     if (!(f > 0.0) || !(step > 0.0)) return 0;
     const double q = f / step;
     if (q >= top) return top;
-    const int k = static_cast<int>(q);
+    const int k = platform::TruncHeld<int>(q);
     return (f - k * step) <= ((k + 1) * step - f) ? k : k + 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/text/checked_number.h"
 #include "run/ac/ac_measure_point.h"
 #include "run/run_engine.h"
 
@@ -52,7 +53,7 @@ uint16_t SineTableEntry(float peak, int j, int period, float step)
     const long double code = static_cast<long double>(product) / static_cast<long double>(step) + 32768.0L + 0.001L;
     if (!(code > 0.0L)) return 0; // also a step of 0 or a value that is not a number
     if (code >= 65535.0L) return 65535;
-    return static_cast<uint16_t>(code);
+    return platform::TruncHeld<uint16_t>(code);
 }
 
 int32_t SaturatingTrunc(double x)
@@ -60,7 +61,7 @@ int32_t SaturatingTrunc(double x)
     if (std::isnan(x)) return 0;
     if (x >= 2147483647.0) return 2147483647;
     if (x <= -2147483648.0) return static_cast<int32_t>(-2147483647 - 1);
-    return static_cast<int32_t>(x);
+    return platform::TruncHeld<int32_t>(x);
 }
 
 int CRunEngine::UploadSineTables(platform::DeviceContext* dc, SineTableKind kind, const SineTableSpec* tables,

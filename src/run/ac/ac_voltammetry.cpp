@@ -10,6 +10,7 @@
 #include "document/lb_doc.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "run/ac/ac_measure_point.h"
@@ -189,7 +190,7 @@ uint16_t AcvTableEntry(float a, int j, int period, float step)
     const double code = static_cast<double>(std::sin(arg) * a / step) + 32768.0 + 0.001;
     if (!(code > 0.0)) return 0;
     if (code >= 65535.0) return 65535;
-    return static_cast<uint16_t>(code);
+    return platform::TruncHeld<uint16_t>(code);
 }
 
 AcvTiming PlanAcvTiming(int technique, float hz, float samplePeriod)

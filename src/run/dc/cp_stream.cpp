@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "link/data_mode.h"
+#include "platform/text/checked_number.h"
 #include "run/run_engine.h"
 
 namespace qrx::cpstream {
@@ -85,7 +86,8 @@ void SetLimitThresholds(CRunEngine& e, float g)
         float v = -limit * g * b.F(76) + b.F(74);
         v = std::clamp(std::isfinite(v) ? v : 0.0f, -kThresholdVoltsLimit, kThresholdVoltsLimit);
         const double t = (static_cast<double>(v) * 32768.0 / b.F(106) + 32768.0) * b.F(465);
-        const uint32_t raw = std::isfinite(t) && t > 0.0 ? static_cast<uint32_t>(std::min(t, 4294967295.0)) : 0u;
+        const uint32_t raw =
+            std::isfinite(t) && t > 0.0 ? platform::TruncHeld<uint32_t>(std::min(t, 4294967295.0)) : 0u;
         b.I(word) = static_cast<int32_t>(raw & 0xFFFF);
         b.I(word + 1) = static_cast<int32_t>(raw >> 16);
     };
@@ -112,7 +114,7 @@ void ChooseDataMode(CRunEngine& e, float iv, bool powerOfTwo)
     }
     // A window shorter than one conversion still sums one: a count of 0 divides by nothing.
     if (!(r >= 1.0f)) r = 1.0f;
-    b.I(288) = static_cast<int32_t>(r);
+    b.I(288) = platform::TruncHeld<int32_t>(r);
     b.F(465) = static_cast<float>(b.I(288));
 }
 

@@ -11,6 +11,7 @@
 #include "link/calibration_values.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/dc/time_loop_common.h"
 #include "run/run_engine.h"
@@ -129,13 +130,13 @@ void CRunEngine::PlanStepSampling(StepLoopKind kind)
         si = std::max(si, RoundUpToDigit(pw * s / static_cast<float>(sampleBudget)));
     si = QuantiseStepInterval(si);
 
-    const int32_t perStep = std::max<int32_t>(static_cast<int32_t>(pw / si + 0.001f), 1);
+    const int32_t perStep = std::max<int32_t>(platform::TruncHeld<int32_t>(pw / si + 0.001f), 1);
     pw = static_cast<float>(perStep) * si;
     b.I(293) = perStep;
     const int32_t pointBudget = dual ? capacity / 2 : capacity;
     if (static_cast<float>(perStep) * s > static_cast<float>(pointBudget))
-        s = static_cast<float>(static_cast<int32_t>(static_cast<double>(pointBudget / perStep) + 1e-5));
-    b.I(292) = static_cast<int32_t>(s + 0.001f) * perStep;
+        s = static_cast<float>(platform::TruncHeld<int32_t>(static_cast<double>(pointBudget / perStep) + 1e-5));
+    b.I(292) = platform::TruncHeld<int32_t>(s + 0.001f) * perStep;
     SetTimerWords(si);
     m_fSampleInterval = si;
     m_fPulseWidth = pw;
@@ -157,7 +158,7 @@ void CRunEngine::PlanStepSampling(StepLoopKind kind)
         float n = (si - 3.0f * bytes * b466) / b73;
         if (n <= 255.0f) {
             b.I(295) = base + 3;
-            b.I(288) = static_cast<int32_t>(std::max(n, 0.0f));
+            b.I(288) = platform::TruncHeld<int32_t>(std::max(n, 0.0f));
         } else {
             n = (si - 4.0f * bytes * b466) / b73;
             b.I(295) = base + 4;
@@ -166,7 +167,7 @@ void CRunEngine::PlanStepSampling(StepLoopKind kind)
                 b.I(295) = base + 5;
                 n = std::min(n, dual ? kDualSumCap : kSumCap);
             }
-            const int64_t count = static_cast<int64_t>(std::max(n, 0.0f));
+            const int64_t count = platform::TruncHeld<int64_t>(std::max(n, 0.0f));
             b.I(289) = static_cast<int32_t>(count >> 16);
             b.I(288) = static_cast<int32_t>(count % 65536);
         }
@@ -263,7 +264,7 @@ void CRunEngine::RunCc(platform::DeviceContext* dc)
             Q = -v * b.F(473) / factor;
         } else {
             // An odd raw word marks the integrator's reset.
-            marks.Update(i, (static_cast<int32_t>(raw + 0.001f) & 1) != 0, v, b.F(473) / factor, Q, z);
+            marks.Update(i, (platform::TruncHeld<int32_t>(raw + 0.001f) & 1) != 0, v, b.F(473) / factor, Q, z);
         }
         X[i] = x;
         Y[i] = m_bCathodicPositive ? Q : -Q;

@@ -53,7 +53,7 @@ int32_t IntervalsOf(float seconds, float iv)
 {
     const double n = static_cast<double>(seconds) / iv + 0.001;
     if (!(n >= 0.0)) return 0;
-    return static_cast<int32_t>(std::min(n, 2.0e9));
+    return platform::TruncHeld<int32_t>(std::min(n, 2.0e9));
 }
 
 // Mercury drops, and the preconditioning with the cell switched on only for it; 1 when the run
@@ -327,7 +327,7 @@ void CpLoop::Run()
         const float k = b_.F(78);
         auto holdCode = [k](float volts) {
             const double c = static_cast<double>(volts) * 32767.0 / 10.0 / k + 32768.0 + 0.1;
-            return static_cast<int32_t>(std::clamp(std::isfinite(c) ? c : 32768.0, 0.0, 65535.0));
+            return platform::TruncHeld<int32_t>(std::clamp(std::isfinite(c) ? c : 32768.0, 0.0, 65535.0));
         };
         b_.I(185) = holdCode(e_.m_fHighE);
         b_.I(187) = holdCode(e_.m_fLowE);
@@ -481,7 +481,7 @@ void CpDualLoop::Run()
         if (iv_ >= 0.006f) {
             b_.I(295) = 14;
             const float r = std::min((h - 4.0f * b_.F(466)) / b_.F(73), 65535.0f);
-            b_.I(288) = r >= 1.0f ? static_cast<int32_t>(r) : 1;
+            b_.I(288) = r >= 1.0f ? platform::TruncHeld<int32_t>(r) : 1;
         } else {
             b_.I(295) = 13;
             b_.I(288) = 255;

@@ -13,6 +13,7 @@
 #include "document/lb_doc.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/dc/cp_stream.h"
 #include "run/dc/step_table.h"
@@ -248,11 +249,11 @@ void CRunEngine::RunCpcr(platform::DeviceContext* dc)
         const float r = (iv - 3.0f * b.F(466)) / b.F(73);
         if (r <= 255.0f) {
             b.I(295) = 3;
-            b.I(288) = r >= 1.0f ? static_cast<int32_t>(r) : 1;
+            b.I(288) = r >= 1.0f ? platform::TruncHeld<int32_t>(r) : 1;
         } else {
             b.I(295) = 4;
             const float r4 = std::min((iv - 4.0f * b.F(466)) / b.F(73), 65535.0f);
-            b.I(288) = r4 >= 1.0f ? static_cast<int32_t>(r4) : 1;
+            b.I(288) = r4 >= 1.0f ? platform::TruncHeld<int32_t>(r4) : 1;
         }
     }
     const int mode = b.I(295);

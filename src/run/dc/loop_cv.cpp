@@ -34,7 +34,7 @@ constexpr float kAveragingRateLimit = 0.2001f;
 constexpr float kLargestInterval = 0.02f;
 constexpr float kSumCap = 16711425.0f;
 
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+int32_t Trunc(double v) { return platform::TruncHeld<int32_t>(v); }
 
 // Rate code of the real-time and post-run regimes (upper bounds inclusive); the averaging
 // regime knows only the first `bands` bands.
@@ -92,7 +92,7 @@ int32_t CRunEngine::DacStepsPerMillivolt() const { return m_block.F(102) >= 0.00
 
 void CRunEngine::SetSumWords(double n)
 {
-    const int64_t whole = std::max<int64_t>(static_cast<int64_t>(n), 0);
+    const int64_t whole = std::max<int64_t>(platform::TruncHeld<int64_t>(n), 0);
     m_block.I(289) = static_cast<int32_t>(whole / 65536);
     m_block.I(288) = static_cast<int32_t>(whole % 65536);
 }
@@ -133,7 +133,7 @@ void CRunEngine::PlanFastSweep(CvSweepPlan& plan)
         base *= 2.0f;
     }
     const float u = g * d;
-    b.I(178) = static_cast<int32_t>(g);
+    b.I(178) = platform::TruncHeld<int32_t>(g);
     // The window on whole increments.
     if (b.I(177) == 0) {
         m_fLowE = m_fInitE - static_cast<float>(b.I(293)) * u;

@@ -25,7 +25,7 @@ constexpr int kTextX = 100;
 constexpr float kSumCap = 16711425.0f;
 constexpr float kLargestInterval = 0.02f;
 
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+int32_t Trunc(double v) { return platform::TruncHeld<int32_t>(v); }
 
 // Rate code by twice the scan rate (upper bounds inclusive), the post-run bands.
 int32_t DualRateCode(float q)

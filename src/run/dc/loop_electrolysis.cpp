@@ -35,7 +35,7 @@ constexpr float kRelativeTop = 1.1f;
 void StoreCount(ParamBlock& b, float n)
 {
     n = std::clamp(std::isfinite(n) ? n : 0.0f, 0.0f, kSumCap);
-    const int64_t count = static_cast<int64_t>(n);
+    const int64_t count = platform::TruncHeld<int64_t>(n);
     b.I(289) = static_cast<int32_t>(count / 65536);
     b.I(288) = static_cast<int32_t>(count % 65536);
     b.F(465) = static_cast<float>(count);
@@ -84,7 +84,7 @@ void CRunEngine::RunBe(platform::DeviceContext* dc)
         m_fSampleInterval = kPreelectrolysisInterval;
         SetTimerWords(kPreelectrolysisInterval);
         StoreCount(b, std::floor((kPreelectrolysisInterval - 0.005f) / b.F(73)));
-        const int g = std::max(static_cast<int>(std::log10(kPreelectrolysisInterval / 1e-11f) + 0.01f), 10);
+        const int g = std::max(platform::TruncHeld<int>(std::log10(kPreelectrolysisInterval / 1e-11f) + 0.01f), 10);
         const int f = std::min(g - 4, 8);
         SetFilters(f, 0, f);
         RunElectrolysisStage(dc);
@@ -105,7 +105,7 @@ void CRunEngine::RunBe(platform::DeviceContext* dc)
             const float dt = n > 1 ? X[1] - X[0] : m_fSampleInterval;
             int from = 0;
             if (n * dt > 1.0f) {
-                const int last = n * dt < 100.0f ? static_cast<int>(1.0f / dt + 0.5f) : n / 100;
+                const int last = n * dt < 100.0f ? platform::TruncHeld<int>(1.0f / dt + 0.5f) : n / 100;
                 from = n - std::clamp(last, 1, n);
             }
             m_fPreelectrolysisCurrent = MeanOf(Y, n + from, 2 * n);
@@ -156,8 +156,8 @@ void CRunEngine::RunBe(platform::DeviceContext* dc)
                 b.I(295) = 5;
                 n = (S - 5.0f * b.F(466)) / b.F(73);
             }
-            const int a = std::clamp(static_cast<int>(std::log10(S / 3e-7f) + 0.0001f) - b.I(209) + 3, 0, 6);
-            const int f = static_cast<int>(std::log10(S / 1e-7f) + 0.0001f) - 2;
+            const int a = std::clamp(platform::TruncHeld<int>(std::log10(S / 3e-7f) + 0.0001f) - b.I(209) + 3, 0, 6);
+            const int f = platform::TruncHeld<int>(std::log10(S / 1e-7f) + 0.0001f) - 2;
             SetFilters(5, a, f);
         }
         StoreCount(b, n);

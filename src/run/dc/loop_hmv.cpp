@@ -34,7 +34,7 @@ std::array<uint16_t, kRotationTableWords> RotationTable(float baseRpm, float amp
     for (int i = 1; i <= kRotationTableWords; ++i) {
         const double r = root + swing * std::sin(2.0 * kPi * i / kRotationTableWords);
         const double word = r * r * 32767.0 / 10000.0 / static_cast<double>(k) + 32768.0 + 0.001;
-        table[static_cast<size_t>(i - 1)] = static_cast<uint16_t>(std::clamp(word, 0.0, 65535.0));
+        table[static_cast<size_t>(i - 1)] = platform::TruncHeld<uint16_t>(std::clamp(word, 0.0, 65535.0));
     }
     return table;
 }
@@ -43,7 +43,7 @@ void CRunEngine::RunHmv(platform::DeviceContext* dc)
 {
     ParamBlock& b = m_block;
     const float span = m_fIncrE != 0.0f ? std::fabs((m_fFinalE - m_fInitE) / m_fIncrE) + 0.001f : 0.0f;
-    const int32_t points = std::isfinite(span) && span < 2.0e9f ? static_cast<int32_t>(span) : 0;
+    const int32_t points = std::isfinite(span) && span < 2.0e9f ? platform::TruncHeld<int32_t>(span) : 0;
     float* X = XBuffer();
     float* Y = YBuffer();
     if (points < 1) return; // no step between Init E and Final E: nothing to measure

@@ -35,7 +35,7 @@ int32_t TicksOf(float seconds)
 {
     const float r = seconds / kTick + 0.001f;
     if (!(r >= 0.0f)) return 0;
-    return r > 2.0e9f ? 2000000000 : static_cast<int32_t>(r);
+    return r > 2.0e9f ? 2000000000 : platform::TruncHeld<int32_t>(r);
 }
 
 } // namespace

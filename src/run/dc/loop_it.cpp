@@ -12,6 +12,7 @@
 #include "document/lb_doc.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/dc/time_loop_common.h"
 #include "run/run_engine.h"
@@ -58,13 +59,13 @@ float WindowConversions(const CRunEngine& e, float t, float bytes)
     const ParamBlock& b = e.m_block;
     float w = t - bytes * b.F(466);
     const float period = e.m_nLineFrequency == 50 ? 0.02f : 0.0166667f;
-    if (w / period > 1.0f) w = static_cast<float>(static_cast<int32_t>(w / period)) * period;
+    if (w / period > 1.0f) w = static_cast<float>(platform::TruncHeld<int32_t>(w / period)) * period;
     return std::max(w / b.F(73), 0.0f);
 }
 
 void StoreSumCount(ParamBlock& b, float n)
 {
-    const int64_t count = static_cast<int64_t>(std::min(n, kWindowCap));
+    const int64_t count = platform::TruncHeld<int64_t>(std::min(n, kWindowCap));
     b.I(289) = static_cast<int32_t>(count >> 16);
     b.I(288) = static_cast<int32_t>(count % 65536);
     b.F(465) = static_cast<float>(b.I(289)) * 65536.0f + static_cast<float>(b.I(288));
@@ -489,7 +490,7 @@ void CRunEngine::PlanTimeSampling(bool twoChannel, bool quantise)
     const float runTime = std::max(m_fRunTimeParam, 0.0f);
     auto pointsFor = [&](float interval) {
         const double n = static_cast<double>(runTime / interval + 0.01f);
-        return static_cast<int32_t>(std::min(n, 2.0e9));
+        return platform::TruncHeld<int32_t>(std::min(n, 2.0e9));
     };
     b.I(292) = pointsFor(t);
     const float b468 = b.F(468);
@@ -541,7 +542,7 @@ void CRunEngine::PlanTimeSampling(bool twoChannel, bool quantise)
         const float n3 = (t - 6.0f * b466) / b73;
         if (n3 <= 255.0f) {
             b.I(295) = 23;
-            b.I(288) = static_cast<int32_t>(std::max(n3, 0.0f));
+            b.I(288) = platform::TruncHeld<int32_t>(std::max(n3, 0.0f));
             b.F(465) = static_cast<float>(b.I(288));
         } else {
             float n = WindowConversions(*this, t, 8.0f);

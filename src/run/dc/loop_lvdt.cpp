@@ -11,6 +11,7 @@
 
 #include "document/lb_doc.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/dc/unlisted_loops.h"
 #include "run/run_engine.h"
@@ -41,8 +42,8 @@ void CRunEngine::RunLvdt(platform::DeviceContext* dc)
     // One falling-first period of 4.9 V amplitude, 32768 words to 5 V.
     const double step = static_cast<double>(b.F(102));
     for (int i = 0; i < kTableWords; ++i)
-        SendWord(
-            static_cast<int32_t>(32768.0 - kTableAmplitude * std::sin(2.0 * M_PI * i / kTableWords) / step + 0.001));
+        SendWord(platform::TruncHeld<int32_t>(32768.0 -
+                                              kTableAmplitude * std::sin(2.0 * M_PI * i / kTableWords) / step + 0.001));
     // The instrument confirms the table with one byte; it must come soon.
     ExpectDataAfter(kTableAnswerSeconds);
     ReadByte(dc);
@@ -55,7 +56,7 @@ void CRunEngine::RunLvdt(platform::DeviceContext* dc)
     b.F(465) = 25000.0f;
     const float period = m_fPeriod;
     const float runTime = m_fRunTimeParam;
-    b.I(292) = period > 0.0f ? static_cast<int32_t>(std::min(runTime / period + 0.001f, 2.0e9f)) : 0;
+    b.I(292) = period > 0.0f ? platform::TruncHeld<int32_t>(std::min(runTime / period + 0.001f, 2.0e9f)) : 0;
 
     CGraphRenderer& r = m_plot;
     r.m_fXMin = 0.0f;

@@ -11,6 +11,7 @@
 #include "document/lb_doc.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "run/dc/time_loop_common.h"
@@ -52,7 +53,7 @@ float StoreNoiseSumCount(ParamBlock& b, float window)
     float n = b.F(73) > 0.0f ? window / b.F(73) : 0.0f;
     if (!(n > 0.0f)) n = 0.0f;
     n = std::min(n, kSumCap);
-    const int64_t count = static_cast<int64_t>(n);
+    const int64_t count = platform::TruncHeld<int64_t>(n);
     b.I(289) = static_cast<int32_t>(count >> 16);
     b.I(288) = static_cast<int32_t>(count & 0xFFFF);
     b.F(465) = static_cast<float>(b.I(289)) * 65536.0f + static_cast<float>(b.I(288));
@@ -403,7 +404,7 @@ bool CRunEngine::MeasureNoiseRestPotential(platform::DeviceContext* dc, float* e
 {
     ParamBlock& b = m_block;
     const float conversion = b.F(73);
-    const int32_t n = conversion > 0.0f ? static_cast<int32_t>(kRestWindow / conversion) : 0;
+    const int32_t n = conversion > 0.0f ? platform::TruncHeld<int32_t>(kRestWindow / conversion) : 0;
     float previous = 0.0f;
     for (;;) {
         b.I(290) = n;

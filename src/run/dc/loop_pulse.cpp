@@ -15,6 +15,7 @@
 
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/dc/step_loop_common.h"
 #include "run/run_engine.h"
@@ -61,7 +62,7 @@ void CRunEngine::PlanPulse(bool twoChannels)
     const float s = rising ? m_fIncrE : -m_fIncrE;
     m_fSampleInterval = s;
     const double points = PulsePoints(*this);
-    b.I(292) = std::isfinite(points) && points < 2147483647.0 ? static_cast<int32_t>(points) : 0;
+    b.I(292) = std::isfinite(points) && points < 2147483647.0 ? platform::TruncHeld<int32_t>(points) : 0;
     if (npv) {
         EncodeIncrement(s);
         b.I(197) = b.I(203);
@@ -235,7 +236,7 @@ void CRunEngine::PlanDnpv()
     m_fDnpvSumCount = b.F(465);
     b.F(465) = kept;
     const double points = PulsePoints(*this);
-    b.I(292) = std::isfinite(points) && points < 2147483647.0 ? static_cast<int32_t>(points) : 0;
+    b.I(292) = std::isfinite(points) && points < 2147483647.0 ? platform::TruncHeld<int32_t>(points) : 0;
     b.I(296) = m_bOpenCircuit ? 1 : 0;
 }
 

@@ -18,6 +18,7 @@
 #include "document/lb_doc.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "run/dc/time_loop_common.h"
@@ -132,7 +133,7 @@ void PulseAmpLoop::StoreCount(int lowWord, float pulseTime, int index)
     float r = period > 0.0f ? (pulseTime / 3.0f) / period : 0.0f;
     if (!(r >= 0.0f)) r = 0.0f;
     r = std::min(r, kCountCap);
-    const int64_t n = static_cast<int64_t>(r);
+    const int64_t n = platform::TruncHeld<int64_t>(r);
     b_.I(lowWord) = static_cast<int32_t>(n % 65536);
     b_.I(lowWord + 1) = static_cast<int32_t>(n / 65536);
     counts_[index] = static_cast<float>(n);
@@ -174,8 +175,9 @@ void PulseAmpLoop::SetCycleTiming()
         }
     }
     // The cycles the run reads: those whose end lies within half a period of the run time.
-    cycles_ =
-        std::isfinite(cycles) && cycles > 0.0 ? static_cast<int64_t>(std::floor(std::min(cycles, 4.0e12) + 0.5)) : 0;
+    cycles_ = std::isfinite(cycles) && cycles > 0.0
+                  ? platform::TruncHeld<int64_t>(std::floor(std::min(cycles, 4.0e12) + 0.5))
+                  : 0;
 }
 
 void PulseAmpLoop::SelectRow(int column, int row)

@@ -10,6 +10,7 @@
 #include "document/lb_doc.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "run/dc/unlisted_loops.h"
@@ -189,11 +190,12 @@ void CRunEngine::RunSwg(platform::DeviceContext* dc)
             const double left = std::max(cycles - h * hz, 0.0);
             const double remaining = std::max(duration - h, 0.0);
             if (dc) SelectWholeArea(dc);
-            text(6000, done > kSwgTextBound ? platform::Format("Cycles = %.12e                            ", done)
-                                            : platform::Format("Cycles = %ld          ", static_cast<long>(done)));
+            text(6000, done > kSwgTextBound
+                           ? platform::Format("Cycles = %.12e                            ", done)
+                           : platform::Format("Cycles = %ld          ", platform::TruncHeld<long>(done)));
             text(5000, left > kSwgTextBound
                            ? platform::Format("Remaining Cycles = %.12e                                       ", left)
-                           : platform::Format("Remaining Cycles = %ld          ", static_cast<long>(left)));
+                           : platform::Format("Remaining Cycles = %ld          ", platform::TruncHeld<long>(left)));
             text(4000, left > kSwgTextBound
                            ? platform::Format("%.11e sec remaining                             ", remaining)
                            : platform::Format("%.1f sec remaining           ", remaining));

@@ -40,18 +40,18 @@ bool CRunEngine::PlanScv(bool twoChannels)
     for (int pass = 0; pass < 2; ++pass) {
         const double perSegment = std::floor(std::fabs(m_fFinalE - m_fInitE) / step + 0.001f);
         if (!std::isfinite(perSegment) || perSegment > 2147483647.0 || !(step > 0.0f) || budget < 1) return false;
-        b.I(292) = static_cast<int32_t>(perSegment);
+        b.I(292) = platform::TruncHeld<int32_t>(perSegment);
         const float run = static_cast<float>(b.I(292)) * step;
         m_fFinalE = m_fFinalE > m_fInitE ? m_fInitE + run : m_fInitE - run;
         total = segments * perSegment;
         if (pass == 1 || total <= static_cast<double>(budget)) break;
-        const int64_t m = static_cast<int64_t>(total) / budget + 1;
+        const int64_t m = platform::TruncHeld<int64_t>(total) / budget + 1;
         if (m > 65535) return false;
         ratio = static_cast<int32_t>(m);
         step = m_fIncrE * static_cast<float>(m);
     }
     if (total > static_cast<double>(budget)) return false;
-    b.I(294) = static_cast<int32_t>(total);
+    b.I(294) = platform::TruncHeld<int32_t>(total);
     b.I(293) = ratio;
     m_fSampleInterval = step;
     EncodeIncrement(-m_fIncrE);

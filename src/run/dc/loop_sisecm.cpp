@@ -193,7 +193,7 @@ void SisecmRun::PlanSweep(int run)
     const float s = unlisted::SisecmSweepInterval(entered, span, e_.m_fSegmentsParam, half);
     e_.m_fSampleInterval = s;
     e_.SetTimerWords(e_.m_fScanRate > 0.0f ? b_.F(102) / e_.m_fScanRate : 0.0f);
-    b_.I(293) = b_.I(294) = static_cast<int32_t>(span / 0.001f + 0.001f);
+    b_.I(293) = b_.I(294) = platform::TruncHeld<int32_t>(span / 0.001f + 0.001f);
     b_.I(296) = b_.F(102) < 0.000101f ? 10 : 5;
     const float rate = e_.m_fScanRate;
     if (rate > 0.2001f && rate < b_.F(467)) {
@@ -207,7 +207,7 @@ void SisecmRun::PlanSweep(int run)
         mode_ = r < 65536.0f ? 4 : 5;
         r = std::min(r, 16711425.0f);
         // At least one conversion a sum.
-        const int64_t n = std::max<int64_t>(static_cast<int64_t>(r / 10.0f), 1);
+        const int64_t n = std::max<int64_t>(platform::TruncHeld<int64_t>(r / 10.0f), 1);
         b_.I(289) = static_cast<int32_t>(n / 65536);
         b_.I(288) = static_cast<int32_t>(n % 65536);
         b_.F(465) = static_cast<float>(n) * static_cast<float>(b_.I(296));
@@ -217,8 +217,8 @@ void SisecmRun::PlanSweep(int run)
     const float perSegment = s > 0.0f ? span / s : 0.0f;
     const float fit = perSegment > 0.0f ? std::trunc(static_cast<float>(half) / perSegment) : 0.0f;
     const float m = std::min(e_.m_fSegmentsParam, fit);
-    b_.I(292) = static_cast<int32_t>(m * perSegment + 0.001f);
-    valuesPerPoint_ = std::max(static_cast<int32_t>(s / 0.001f + 0.001f), 1);
+    b_.I(292) = platform::TruncHeld<int32_t>(m * perSegment + 0.001f);
+    valuesPerPoint_ = std::max(platform::TruncHeld<int32_t>(s / 0.001f + 0.001f), 1);
     e_.ExpectDataEvery(rate > 0.0f ? s / rate : 0.0f);
 }
 
@@ -234,8 +234,10 @@ void SisecmRun::PlanStep(int run)
     if (pw0 * segs / si > static_cast<float>(e_.m_nMaxPoints))
         si = std::max(si, CRunEngine::RoundUpToDigit(pw0 * segs / static_cast<float>(e_.m_nMaxPoints)));
     si = unlisted::SisecmRoundStepInterval(si);
-    const int32_t perStep = std::max(
-        static_cast<int32_t>(si * static_cast<float>(static_cast<int32_t>(pw0 / si + 0.001f)) / si + 0.001f), 1);
+    const int32_t perStep =
+        std::max(platform::TruncHeld<int32_t>(
+                     si * static_cast<float>(platform::TruncHeld<int32_t>(pw0 / si + 0.001f)) / si + 0.001f),
+                 1);
     b_.I(293) = perStep;
     pulseWidth_ = si * static_cast<float>(perStep);
     (run == 0 ? e_.m_fPulseWidth : e_.m_fPulseWidth2) = pulseWidth_;
@@ -243,7 +245,7 @@ void SisecmRun::PlanStep(int run)
     if (static_cast<float>(perStep) * segs > static_cast<float>(halfMax))
         segs = std::trunc(static_cast<float>(halfMax) / static_cast<float>(perStep) + 1e-5f);
     e_.m_fSegmentsParam = segs;
-    b_.I(292) = static_cast<int32_t>(segs + 0.001f) * perStep;
+    b_.I(292) = platform::TruncHeld<int32_t>(segs + 0.001f) * perStep;
     e_.m_fSampleInterval = si;
 
     e_.SetTimerWords(si);
@@ -253,7 +255,7 @@ void SisecmRun::PlanStep(int run)
     if (r <= 255.0f) {
         mode_ = 3;
         // At least one conversion a sum, even when the interval leaves no time for it.
-        b_.I(288) = std::max(static_cast<int32_t>(r), 1);
+        b_.I(288) = std::max(platform::TruncHeld<int32_t>(r), 1);
     } else {
         mode_ = 4;
         r = (si - 4.0f * b466) / b73;
@@ -261,7 +263,7 @@ void SisecmRun::PlanStep(int run)
             mode_ = 5;
             r = std::min((si - 5.0f * b466) / b73, 16777216.0f);
         }
-        const int64_t n = static_cast<int64_t>(r);
+        const int64_t n = platform::TruncHeld<int64_t>(r);
         b_.I(289) = static_cast<int32_t>(n >> 16);
         b_.I(288) = static_cast<int32_t>(n % 65536);
     }
@@ -343,7 +345,7 @@ Outcome SisecmRun::SweepPoints(int run)
     float* Y = e_.YBuffer();
     const float s = e_.m_fSampleInterval;
     const float n = mode_ >= 4 ? b_.F(465) : 1.0f;
-    const int32_t segments = static_cast<int32_t>(e_.m_fSegmentsParam);
+    const int32_t segments = platform::TruncInt(e_.m_fSegmentsParam);
     const int32_t points = std::min(b_.I(292), e_.m_nMaxPoints / 2);
     float E = e_.m_fInitE;
     if (s > 0.001001f) {

@@ -8,6 +8,7 @@
 
 #include "document/lb_doc.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
 
@@ -46,11 +47,11 @@ int CRunEngine::SetSumCount(float window, float cap, float fourByteLimit)
     int width;
     if (r <= 255.0f) {
         width = 3;
-        m_block.I(288) = static_cast<int32_t>(r);
+        m_block.I(288) = platform::TruncHeld<int32_t>(r);
     } else {
         width = r > fourByteLimit ? 5 : 4;
         if (r > cap) r = cap;
-        const int64_t n = static_cast<int64_t>(r);
+        const int64_t n = platform::TruncHeld<int64_t>(r);
         m_block.I(289) = static_cast<int32_t>(n / 65536);
         m_block.I(288) = static_cast<int32_t>(n % 65536);
     }

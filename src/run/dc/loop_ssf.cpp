@@ -319,7 +319,7 @@ bool SsfLoop::LiveSweep(int s)
 {
     const int j = s / 2;
     const bool rising = FinalE(j) >= InitE(j);
-    const int K = std::max(1, static_cast<int>(ivs_ / kMillivolt + 0.001f));
+    const int K = std::max(1, platform::TruncHeld<int>(ivs_ / kMillivolt + 0.001f));
     const int bytes = Mode(s) == 2 ? 2 : 4;
     const float n = Mode(s) == 2 ? 1.0f : static_cast<float>(Count(s)) * static_cast<float>(dual_ ? 10 : b_.I(296));
     b_.F(465) = n;
@@ -510,7 +510,7 @@ void SsfLoop::Run()
                 e_.DrawRunText(dc_, kTextX, b_.I(180),
                                platform::Format(sweep ? "Segment %d:  Sweep" : "Segment %d:  Step", s + 1));
             }
-            if (!WaitRecorded(static_cast<uint32_t>(std::min(seconds * 1000.0f, 4.0e9f)))) {
+            if (!WaitRecorded(platform::TruncHeld<uint32_t>(std::min(seconds * 1000.0f, 4.0e9f)))) {
                 // Stopped while the instrument records: it sends what it had finished before.
                 e_.SendStopSequence();
                 g_bStopRequest = 0;
@@ -543,7 +543,7 @@ void CRunEngine::SelectSweepSampling(float rate)
         if (!(m >= 0.0f)) m = 0.0f;
         m = std::min(m, 65536.0f);
         b.F(465) = m;
-        b.I(288) = static_cast<int32_t>(m / 10.0f + 0.001f);
+        b.I(288) = platform::TruncHeld<int32_t>(m / 10.0f + 0.001f);
     };
     if (b.I(175)) {
         b.I(295) = 14;
@@ -573,7 +573,7 @@ void CRunEngine::SelectStepSampling()
     SetTimerWords(ivt);
     auto capped = [](float r, float most) {
         if (!(r >= 0.0f)) return 0;
-        return static_cast<int32_t>(std::min(r, most));
+        return platform::TruncHeld<int32_t>(std::min(r, most));
     };
     if (b.I(175)) {
         b.I(295) = 14;

@@ -14,6 +14,7 @@
 #include "link/instr_command_code.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/dc/pre_run_stages.h"
 #include "run/dc/step_loop_common.h"
@@ -38,7 +39,7 @@ void CRunEngine::PlanSwv(bool twoChannels)
 {
     ParamBlock& b = m_block;
     const double steps = SwvSteps(*this);
-    b.I(292) = std::isfinite(steps) && steps < 2147483647.0 ? static_cast<int32_t>(steps) : 0;
+    b.I(292) = std::isfinite(steps) && steps < 2147483647.0 ? platform::TruncHeld<int32_t>(steps) : 0;
     const bool falling = m_fFinalE < m_fInitE;
     const float step = falling ? -m_fIncrE : m_fIncrE;
     const float a = falling ? -m_fAmplitude : m_fAmplitude;

@@ -15,6 +15,7 @@
 #include "link/instr_command_code.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/dc/step_loop_common.h"
 #include "run/run_engine.h"
@@ -30,7 +31,7 @@ constexpr int32_t kHoldConversions = 50000;
 constexpr uint32_t kQuietAfterStopMs = 50;
 constexpr int kMostStaleBytes = 1 << 20;
 
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+int32_t Trunc(double v) { return platform::TruncHeld<int32_t>(v); }
 
 } // namespace
 
@@ -49,7 +50,7 @@ void CRunEngine::PlanTafel()
     SetTimerWords(steploop::TimerSeconds(d / m_fScanRate));
     const double millivolts = std::floor(static_cast<double>(span / kMillivolt + 0.001f));
     const int32_t count = std::isfinite(millivolts) && millivolts >= 0.0 && millivolts < 2147483647.0
-                              ? static_cast<int32_t>(millivolts)
+                              ? platform::TruncHeld<int32_t>(millivolts)
                               : 0;
     b.I(292) = b.I(293) = b.I(294) = count;
     if (m_bAutoSens) {
@@ -61,7 +62,7 @@ void CRunEngine::PlanTafel()
         b.I(295) = conversions < 65536.0f ? 4 : 5;
         conversions = std::min(conversions, kTafelSumCap);
         // At least one conversion in a sum: a sum of none would be divided by 0.
-        const int64_t n = std::max<int64_t>(1, static_cast<int64_t>(conversions / 10.0f));
+        const int64_t n = std::max<int64_t>(1, platform::TruncHeld<int64_t>(conversions / 10.0f));
         SetSumWords(static_cast<double>(n));
         b.F(465) = static_cast<float>(n) * (d < 0.000101f ? 10.0f : 5.0f);
     }

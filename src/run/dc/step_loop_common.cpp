@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/lb_doc.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
@@ -24,11 +25,11 @@ int SumCountBelow256(CRunEngine& e, float window)
     b.I(289) = 0;
     int width = 3;
     if (r < 256.0f) {
-        b.I(288) = static_cast<int32_t>(r);
+        b.I(288) = platform::TruncHeld<int32_t>(r);
     } else {
         width = r > 65535.0f ? 5 : 4;
         r = std::min(r, CRunEngine::kSumCountCap);
-        const int64_t n = static_cast<int64_t>(r);
+        const int64_t n = platform::TruncHeld<int64_t>(r);
         b.I(289) = static_cast<int32_t>(n >> 16);
         b.I(288) = static_cast<int32_t>(n % 65536);
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/checked_number.h"
 #include "run/run_engine.h"
 
 namespace qrx::steptable {
@@ -20,14 +21,14 @@ constexpr uint32_t kLastDropSettleMs = 100;
 int32_t CyclesOf(float segments)
 {
     if (!(segments >= 1.0f)) return 0;
-    return static_cast<int32_t>(std::min(segments, 1.0e6f));
+    return platform::TruncHeld<int32_t>(std::min(segments, 1.0e6f));
 }
 
 int32_t SamplesOf(float span, float interval)
 {
     const double n = static_cast<double>(span) / static_cast<double>(interval) + 0.001;
     if (!(n >= 0.0) || !std::isfinite(n)) return 0;
-    return static_cast<int32_t>(std::min(n, 2.0e9));
+    return platform::TruncHeld<int32_t>(std::min(n, 2.0e9));
 }
 
 float DoubledUntil(float span, float interval, double most)

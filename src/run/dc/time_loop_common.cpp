@@ -1,6 +1,7 @@
 // The pieces the time-based loops share.
 #include "run/dc/time_loop_common.h"
 
+#include "platform/text/checked_number.h"
 #include "run/run_engine.h"
 
 namespace qrx::timeloop {
@@ -9,7 +10,7 @@ float QuantiseToUnit(float t, float unit)
 {
     const float q = t / unit;
     if (!(q >= 0.0f) || q > 2.0e9f) return t;
-    int64_t n = static_cast<int64_t>(q + 1e-6f);
+    int64_t n = platform::TruncHeld<int64_t>(q + 1e-6f);
     if (q - static_cast<float>(n) > 0.001f) ++n;
     return static_cast<float>(n) * unit;
 }

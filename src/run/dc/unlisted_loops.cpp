@@ -1,4 +1,5 @@
 #include "run/dc/unlisted_loops.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +8,14 @@ namespace qrx::unlisted {
 
 float SisecmSweepInterval(float entered, float span, float segments, int32_t halfPoints)
 {
-    float s = static_cast<float>(static_cast<int32_t>(entered / 0.001f + 0.49f)) * 0.001f;
+    float s = static_cast<float>(platform::TruncHeld<int32_t>(entered / 0.001f + 0.49f)) * 0.001f;
     // A run that does not fit half the buffers takes whole millivolts more per point.
     const float wanted = s > 0.0f ? span * segments / s : 0.0f;
     if (!(wanted <= static_cast<float>(halfPoints))) {
         const int32_t perMillivolt = std::max<int32_t>(halfPoints / 1000, 1);
         float wide =
-            static_cast<float>(static_cast<int64_t>(span * segments / static_cast<float>(perMillivolt))) / 1000.0f +
+            static_cast<float>(platform::TruncHeld<int64_t>(span * segments / static_cast<float>(perMillivolt))) /
+                1000.0f +
             0.001f;
         wide = std::min(wide, 0.02f);
         s = std::max(s, wide);
@@ -28,7 +30,7 @@ float SisecmRoundStepInterval(float interval)
     else if (interval > 0.001f && interval <= 0.01f) unit = 0.0001f;
     if (unit == 0.0f) return interval;
     const float q = interval / unit;
-    const float n = static_cast<float>(static_cast<int32_t>(q + 1e-6f));
+    const float n = static_cast<float>(platform::TruncHeld<int32_t>(q + 1e-6f));
     return q - n > 0.001f ? (n + 1.0f) * unit : n * unit;
 }
 
@@ -36,7 +38,7 @@ CycleWords SwgCycleWords(double cycles)
 {
     CycleWords w;
     const double c = std::isfinite(cycles) ? std::clamp(cycles, 0.0, 1e14) : 0.0;
-    const auto n = static_cast<uint64_t>(c);
+    const auto n = platform::TruncHeld<uint64_t>(c);
     if (n < 65535u) {
         w.low = static_cast<int32_t>(n);
         return w;
@@ -50,7 +52,7 @@ CycleWords SwgCycleWords(double cycles)
 int32_t SmplClockWord(float sampleInterval)
 {
     const float ticks = sampleInterval * 1e8f + 0.001f;
-    return 256 - static_cast<int32_t>(ticks);
+    return 256 - platform::TruncHeld<int32_t>(ticks);
 }
 
 int32_t SmplDiagnosticDivider(float hz)

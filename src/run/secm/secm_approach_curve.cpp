@@ -45,7 +45,7 @@ int64_t StepperCount(double um)
 {
     double c = std::fabs(um) / 0.001 + 0.1;
     if (g_nStepperMotorType == 2) c *= 2.0;
-    return static_cast<int64_t>(std::min(c, 4.0e9));
+    return platform::TruncHeld<int64_t>(std::min(c, 4.0e9));
 }
 
 } // namespace
@@ -64,7 +64,7 @@ void CRunEngine::SendApproachPiezoStep(float position)
 {
     const float range = m_block.F(122);
     const float volts = range > 0.0f ? position / range * 9.0f + 0.5f : 0.5f;
-    m_block.I(194) = static_cast<int32_t>(std::clamp(volts * 65535.0f / 10.0f, 0.0f, 65535.0f));
+    m_block.I(194) = platform::TruncHeld<int32_t>(std::clamp(volts * 65535.0f / 10.0f, 0.0f, 65535.0f));
     SendControl(kApproachPiezoStep);
     SendWord(m_block.I(194));
 }
@@ -174,7 +174,7 @@ void CRunEngine::ApproachLoop(platform::DeviceContext* dc)
 
     // ---- quiet time and i0 ----
     const float period = std::max(b.F(73), 1e-9f);
-    const int32_t nq = std::clamp(static_cast<int32_t>(std::min(0.1f / period, 1.0e9f)), 1, 65535);
+    const int32_t nq = std::clamp(platform::TruncHeld<int32_t>(std::min(0.1f / period, 1.0e9f)), 1, 65535);
     b.I(290) = nq;
     const uint32_t quietMs = platform::TruncOr<uint32_t>(std::clamp(m_fQuietTime, 0.0f, 4.0e6f) * 1000.0f, 0u);
     const uint32_t quietStart = platform::GetClock().TickCount();
@@ -182,7 +182,8 @@ void CRunEngine::ApproachLoop(platform::DeviceContext* dc)
     float i1 = 0.0f, i2 = 0.0f;
     auto readSum = [&](float* sum) {
         uint32_t v = 0;
-        const uint32_t due = static_cast<uint32_t>(static_cast<float>(nq) * period * 1000.0f) + kPositionerAnswerMs;
+        const uint32_t due =
+            platform::TruncHeld<uint32_t>(static_cast<float>(nq) * period * 1000.0f) + kPositionerAnswerMs;
         if (!ReadRawBytes(4, due, &v)) return false;
         *sum = static_cast<float>(v);
         return true;
@@ -249,7 +250,7 @@ void CRunEngine::ApproachLoop(platform::DeviceContext* dc)
     {
         float s = kApproachStepperSpeed / 0.001f + 0.1f;
         if (g_nStepperMotorType == 2) s *= 2.0f;
-        const auto speedCount = static_cast<int64_t>(s);
+        const auto speedCount = platform::TruncHeld<int64_t>(s);
         b.I(329) = Low16(speedCount);
         b.I(330) = High16(speedCount);
     }

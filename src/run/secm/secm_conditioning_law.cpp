@@ -1,6 +1,7 @@
 // The arithmetic of patterned conditioning (secm_conditioning.h).
 #include <cmath>
 
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/secm/secm_conditioning.h"
 
@@ -10,20 +11,20 @@ int ConditioningGridCount(float distance, float incr)
 {
     if (!(incr > 0.0f) || !std::isfinite(distance)) return 0;
     const float n = std::fabs(distance) / incr + 0.001f;
-    return n >= 2.0e9f ? 2000000000 : static_cast<int>(n);
+    return n >= 2.0e9f ? 2000000000 : platform::TruncHeld<int>(n);
 }
 
 int32_t ConditioningPiezoStart(float p, float r)
 {
     if (!(r > 0.0f)) return 0;
     const float volts = p / r * 9.0f + 0.5f;
-    return static_cast<int32_t>(std::trunc(static_cast<double>(volts) * 65535.0 / 10.0));
+    return platform::TruncHeld<int32_t>(std::trunc(static_cast<double>(volts) * 65535.0 / 10.0));
 }
 
 int64_t ConditioningPiezoIncrement(float incr, float r, bool negative)
 {
     if (!(r > 0.0f)) return 0;
-    auto step = static_cast<int64_t>(std::trunc(static_cast<double>(incr) / r * 0.9 * 65535.0 * 65536.0));
+    auto step = platform::TruncHeld<int64_t>(std::trunc(static_cast<double>(incr) / r * 0.9 * 65535.0 * 65536.0));
     if (negative && step != 0) step = 4294967296LL - step;
     return step;
 }

@@ -14,6 +14,7 @@
 #include "link/instr_command_code.h"
 #include "link/protocol_constants.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
@@ -88,7 +89,7 @@ bool CRunEngine::ReadConstantCurrentSum(float* amps)
     const float period = std::max(m_block.F(73), 1e-9f);
     const float ms = static_cast<float>(m_nCcConversions) * period * 1000.0f + kStepMsPerUm * m_fMaxIncr;
     uint32_t sum = 0;
-    if (!ReadRawBytes(4, static_cast<uint32_t>(std::min(ms, 3.6e6f)) + kPositionerAnswerMs, &sum)) return false;
+    if (!ReadRawBytes(4, platform::TruncHeld<uint32_t>(std::min(ms, 3.6e6f)) + kPositionerAnswerMs, &sum)) return false;
     const float i = CurrentOfVolts(ValueToVolts(static_cast<float>(sum), 1, static_cast<float>(m_nCcConversions)), 1);
     m_fCcLastAmps = std::fabs(i);
     m_fLatestCurrent = i;
@@ -119,7 +120,7 @@ bool CRunEngine::ReadProbeAmps(float seconds, float* amps)
     }
     uint32_t sum = 0;
     const float ms = static_cast<float>(n) * period * 1000.0f;
-    if (!ReadRawBytes(4, static_cast<uint32_t>(std::min(ms, 3.6e6f)) + kPositionerAnswerMs, &sum)) return false;
+    if (!ReadRawBytes(4, platform::TruncHeld<uint32_t>(std::min(ms, 3.6e6f)) + kPositionerAnswerMs, &sum)) return false;
     const float i = CurrentOfVolts(ValueToVolts(static_cast<float>(sum), 1, static_cast<float>(n)), 1);
     m_fCcLastAmps = std::fabs(i);
     m_fLatestCurrent = i;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/checked_number.h"
 #include "run/secm/secm_constant_current.h"
 
 namespace qrx {
@@ -51,7 +52,7 @@ int32_t CcConversions(float seconds, float period)
 {
     if (!(period > 0.0f) || !(seconds > 0.0f)) return 1;
     const double n = std::trunc(static_cast<double>(seconds) / static_cast<double>(period));
-    return static_cast<int32_t>(std::clamp(n, 1.0, 65535.0));
+    return platform::TruncHeld<int32_t>(std::clamp(n, 1.0, 65535.0));
 }
 
 float CcMainsPeriod(int lineFrequency) { return lineFrequency == 50 ? 1.0f / 50.0f : 1.0f / 60.0f; }
@@ -63,14 +64,14 @@ uint32_t CcStepperCount(double um, int motorType)
     double c = std::trunc(std::fabs(um) / 0.001 + 0.1);
     if (motorType == 2) c *= 2.0;
     if (!(c >= 1.0)) c = 1.0; // also a step that is not a number
-    return static_cast<uint32_t>(std::min(c, 4.0e9));
+    return platform::TruncHeld<uint32_t>(std::min(c, 4.0e9));
 }
 
 uint16_t CcZPiezoCode(float p, float range)
 {
     const double volts = range > 0.0f ? static_cast<double>(p) / range * 9.0 + 0.5 : 0.5;
     const double code = std::trunc(volts * 65535.0 / 10.0);
-    return static_cast<uint16_t>(std::clamp(std::isfinite(code) ? code : 0.0, 0.0, 65535.0));
+    return platform::TruncHeld<uint16_t>(std::clamp(std::isfinite(code) ? code : 0.0, 0.0, 65535.0));
 }
 
 CcRecentre CcRecentreZ(float p, double backoff, bool onlyOutside)
@@ -95,7 +96,7 @@ CcScanPlan CcPlanScan(float travel, float incr)
     if (!(incr > 0.0f) || !std::isfinite(d)) return plan;
     while (d / incr >= 64000.0f) incr *= 2.0f;
     plan.incr = incr;
-    plan.points = static_cast<int>(std::min(d / incr + 0.001f, 2.0e9f));
+    plan.points = platform::TruncHeld<int>(std::min(d / incr + 0.001f, 2.0e9f));
     return plan;
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/text/checked_number.h"
 #include "run/secm/secm_constant_impedance.h"
 
 namespace qrx::probe {
@@ -39,8 +40,8 @@ float CiFrequencyAfterGenerator(float asked, float produced)
 int CiExpectedBin(int n, float hz, float dt)
 {
     if (!(dt > 0.0f)) return 0;
-    if (hz < 1.0f / (2.0f * dt)) return static_cast<int>(std::trunc(n * hz * dt + 0.5f));
-    return static_cast<int>(std::trunc(std::fabs(hz - 1.0f / dt) * n * dt + 0.5f));
+    if (hz < 1.0f / (2.0f * dt)) return platform::TruncHeld<int>(std::trunc(n * hz * dt + 0.5f));
+    return platform::TruncHeld<int>(std::trunc(std::fabs(hz - 1.0f / dt) * n * dt + 0.5f));
 }
 
 CiGains CiGainsOf(float m)
@@ -69,7 +70,7 @@ int CiOpenLoopCode(float p, float range)
 {
     if (!(range > 0.0f)) return 0;
     const float volts = static_cast<float>(p / range * 9.0f + 0.5f);
-    return static_cast<int>(volts * 65535.0f / 10.0f);
+    return platform::TruncHeld<int>(volts * 65535.0f / 10.0f);
 }
 
 bool CiBracketedWithinTwoCodes(float r1, float r2, int code1, int code2)
@@ -105,7 +106,7 @@ CiScanPlan CiPlanScan(float travel, float incr)
     if (!(incr > 0.0f) || !std::isfinite(d)) return p;
     while (d / incr >= 32000.0f) incr *= 2.0f;
     p.incr = incr;
-    p.points = static_cast<int>(d / incr + 0.001f);
+    p.points = platform::TruncHeld<int>(d / incr + 0.001f);
     return p;
 }
 

@@ -1,4 +1,5 @@
 #include "run/secm/secm_curves.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ int32_t ScanCurvePointCount(float travel, float increment)
 {
     if (!(increment > 0.0f)) return 0;
     const float n = std::fabs(travel) / increment + 0.001f;
-    return n >= 2.0e9f ? 2000000000 : static_cast<int32_t>(n);
+    return n >= 2.0e9f ? 2000000000 : platform::TruncHeld<int32_t>(n);
 }
 
 ApproachStopLevels ApproachStopLevelsOf(int stopMode, float ratioPercent, float absolute, float i0Magnitude)
@@ -81,7 +82,7 @@ int32_t ApproachConversions(float incrTime, bool fastOnStepper, int lineFrequenc
     if (fifty && s > 65536.0f) s = 60000.0f;
     if (!fifty && s > 65535.0f) s = 58333.0f;
     // A reading of no conversions would divide by zero.
-    return std::max<int32_t>(1, static_cast<int32_t>(std::trunc(std::max(s, 0.0f) + 0.499f)));
+    return std::max<int32_t>(1, platform::TruncHeld<int32_t>(std::trunc(std::max(s, 0.0f) + 0.499f)));
 }
 
 bool ApproachStore::Offer(float* x, float* y, float* y2, int32_t capacity, float xv, float yv, float y2v)

@@ -114,8 +114,8 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
     const float sx = std::fabs(xDist), sy = std::fabs(yDist);
     const float rangeX = b.F(120), rangeY = b.F(121), rangeZ = b.F(122);
     const int longDir = m_nLongMoveAxis != 0 ? 1 : 0;
-    const int nx = incr > 0 ? static_cast<int>(std::min(sx / incr + 0.001f, 512.0f)) : 0;
-    const int ny = incr > 0 ? static_cast<int>(std::min(sy / incr + 0.001f, 512.0f)) : 0;
+    const int nx = incr > 0 ? platform::TruncHeld<int>(std::min(sx / incr + 0.001f, 512.0f)) : 0;
+    const int ny = incr > 0 ? platform::TruncHeld<int>(std::min(sy / incr + 0.001f, 512.0f)) : 0;
     const int longCount = longDir == 0 ? nx : ny;
     const int shortCount = longDir == 0 ? ny : nx;
     const float dx = std::copysign(incr, xDist), dy = std::copysign(incr, yDist);
@@ -234,7 +234,8 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
     const uint32_t quietStart = platform::GetClock().TickCount();
     auto readSum = [&](int32_t n, float* sum) {
         uint32_t v = 0;
-        const uint32_t due = static_cast<uint32_t>(static_cast<float>(n) * b.F(73) * 1000.0f) + kPositionerAnswerMs;
+        const uint32_t due =
+            platform::TruncHeld<uint32_t>(static_cast<float>(n) * b.F(73) * 1000.0f) + kPositionerAnswerMs;
         if (!ReadRawBytes(4, due, &v)) return false;
         *sum = static_cast<float>(v);
         return true;
@@ -264,8 +265,8 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
         CellOn();
         m_fStepValue1 = b.F(473);
         m_fStepValue2 = b.F(474);
-        const int32_t n =
-            std::clamp(static_cast<int32_t>(std::min(0.1f / std::max(b.F(73), 1e-9f), 1.0e9f)), 1, kConversionsCap);
+        const int32_t n = std::clamp(platform::TruncHeld<int32_t>(std::min(0.1f / std::max(b.F(73), 1e-9f), 1.0e9f)), 1,
+                                     kConversionsCap);
         b.I(290) = n;
         float i1 = 0, i2 = 0;
         // At least one reading: the bulk current sets the colour scale.
@@ -347,7 +348,7 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
     // Tilt: the Z start count and the Z step per point along the line.
     m_bProbeScan = tilt ? 1 : 0;
     if (tilt) {
-        const auto zCount = static_cast<int64_t>(PiezoCountOf(2, g_fPiezoPositionZ));
+        const auto zCount = platform::TruncHeld<int64_t>(PiezoCountOf(2, g_fPiezoPositionZ));
         b.I(205) = Low16(zCount);
         b.I(206) = High16(zCount);
         const double span = static_cast<double>(PiezoHighCount(2)) - PiezoLowCount(2);
@@ -417,7 +418,7 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
             SetTimerWords(incrTime);
             conversions = two ? (incrTime - 8.0f * byteTime) / 2.0f / period : (incrTime - 4.0f * byteTime) / period;
         }
-        int32_t n = static_cast<int32_t>(std::min(conversions, 1.0e9));
+        int32_t n = platform::TruncHeld<int32_t>(std::min(conversions, 1.0e9));
         if (n > kConversionsCap) n = kConversionsWhenCapped;
         n = std::max(n, 1); // a point of no conversions would divide by zero
         b.I(288) = n;
@@ -550,7 +551,7 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
             MovePiezoZ(0.0f);
         }
         if (tilt) {
-            const auto zCount = static_cast<int64_t>(PiezoCountOf(2, g_fPiezoPositionZ));
+            const auto zCount = platform::TruncHeld<int64_t>(PiezoCountOf(2, g_fPiezoPositionZ));
             b.I(205) = Low16(zCount);
             b.I(206) = High16(zCount);
         }

@@ -11,6 +11,7 @@
 #include "link/instr_command_code.h"
 #include "link/protocol_constants.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
@@ -43,8 +44,8 @@ void CRunEngine::RunSecmImagingConstantCurrent(platform::DeviceContext* dc)
     const float sx = std::fabs(xDist), sy = std::fabs(yDist);
     const float rangeX = b.F(120), rangeY = b.F(121);
     const int longDir = m_nLongMoveAxis != 0 ? 1 : 0;
-    const int nx = incr > 0 ? static_cast<int>(std::min(sx / incr + 0.001f, 512.0f)) : 0;
-    const int ny = incr > 0 ? static_cast<int>(std::min(sy / incr + 0.001f, 512.0f)) : 0;
+    const int nx = incr > 0 ? platform::TruncHeld<int>(std::min(sx / incr + 0.001f, 512.0f)) : 0;
+    const int ny = incr > 0 ? platform::TruncHeld<int>(std::min(sy / incr + 0.001f, 512.0f)) : 0;
     const int longCount = longDir == 0 ? nx : ny;
     const int shortCount = longDir == 0 ? ny : nx;
     const float dx = std::copysign(incr, xDist), dy = std::copysign(incr, yDist);

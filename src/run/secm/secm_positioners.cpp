@@ -13,6 +13,7 @@
 #include "link/instr_command_code.h"
 #include "link/protocol_constants.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
@@ -148,7 +149,7 @@ void CRunEngine::MovePiezo(int axis, float d)
     const int32_t* pair = m_nClosedLoopStepPairs[axis];
     if (g_bClosedLoopPiezo) {
         const double lo = PiezoLowCount(axis), hi = PiezoHighCount(axis);
-        const auto target = static_cast<int64_t>(std::trunc(static_cast<float>(lo + (hi - lo) / range * p)));
+        const auto target = platform::TruncHeld<int64_t>(std::trunc(static_cast<float>(lo + (hi - lo) / range * p)));
         m_block.I(304) = Low16(target);
         m_block.I(305) = High16(target);
         m_block.I(306) = pair[1] * 256 + pair[0];
@@ -160,7 +161,7 @@ void CRunEngine::MovePiezo(int axis, float d)
     }
     // Open loop: 0.5 V at 0 to 9.5 V at the range, on a 10 V DAC of 65535 steps.
     const float volts = static_cast<float>(p / range * 9.0f + 0.5f);
-    m_block.I(192 + axis) = static_cast<int32_t>(volts * 65535.0f / 10.0f);
+    m_block.I(192 + axis) = platform::TruncHeld<int32_t>(volts * 65535.0f / 10.0f);
     SendPiezoDacWord(static_cast<uint16_t>(kCmdPiezoDacX + axis), m_block.I(192 + axis));
     SleepMs(2.0f);
 }
@@ -195,10 +196,10 @@ void CRunEngine::RampPiezo(int axis, int n, float d)
     const float range = m_block.F(120 + axis);
     if (!(hi > lo)) return;
     n = std::max(n, 1);
-    const auto start = static_cast<int64_t>(std::trunc(lo + PiezoPositionOf(axis) * (hi - lo) / range));
+    const auto start = platform::TruncHeld<int64_t>(std::trunc(lo + PiezoPositionOf(axis) * (hi - lo) / range));
     m_block.I(311) = Low16(start);
     m_block.I(312) = High16(start);
-    auto step = static_cast<int64_t>(std::trunc(
+    auto step = platform::TruncHeld<int64_t>(std::trunc(
         static_cast<double>(static_cast<float>(std::fabs(d) / static_cast<float>(n))) / range * (hi - lo) * 65536.0));
     if (d < 0) step = 4294967296LL - step;
     m_block.I(313) = Low16(step);
@@ -282,7 +283,7 @@ void CRunEngine::ReadPiezoCalibration(int axis)
         return;
     }
     const float span = static_cast<float>(hi) - static_cast<float>(lo);
-    m_block.I(307 + axis) = static_cast<int32_t>(kSingleGainNumerator / span * 65536.0f);
+    m_block.I(307 + axis) = platform::TruncHeld<int32_t>(kSingleGainNumerator / span * 65536.0f);
     m_bPiezoCalibrated[axis] = 1;
     m_nPiezoSubCode1 = 15 + axis;
     m_nPiezoSubCode2 = 0;
@@ -482,7 +483,7 @@ void CRunEngine::PreparePositioners()
     if (!m_bPiezoCalibrated[0] || !m_bPiezoCalibrated[1] || !m_bPiezoCalibrated[2]) return;
     SleepMs(10.0f);
     for (int axis = 0; axis < 3; ++axis)
-        m_block.I(304 + axis) = static_cast<int32_t>(static_cast<float>(m_block.I(307 + axis)) * 0.99f);
+        m_block.I(304 + axis) = platform::TruncHeld<int32_t>(static_cast<float>(m_block.I(307 + axis)) * 0.99f);
     m_nPiezoSubCode1 = 11;
     m_nPiezoSubCode2 = kRunDialect;
     SendCommand(CMD_PIEZO_CONTROL);
@@ -522,7 +523,7 @@ bool CRunEngine::PositionersReady() const
 float CRunEngine::ReadProbeCurrent(float t)
 {
     const float period = m_block.F(73);
-    const int32_t n = std::max<int32_t>(1, period > 0 ? static_cast<int32_t>(std::min(t / period, 2.0e9f)) : 1);
+    const int32_t n = std::max<int32_t>(1, period > 0 ? platform::TruncHeld<int32_t>(std::min(t / period, 2.0e9f)) : 1);
     m_block.I(290) = n;
     m_block.I(291) = 0;
     SendCommand(CMD_READ_ADC_SUM);
@@ -531,7 +532,7 @@ float CRunEngine::ReadProbeCurrent(float t)
         return 0.0f;
     }
     uint32_t sum = 0;
-    const uint32_t deadline = static_cast<uint32_t>(std::min(t, 1.0e6f) * 1000.0f) + kPositionerAnswerMs;
+    const uint32_t deadline = platform::TruncHeld<uint32_t>(std::min(t, 1.0e6f) * 1000.0f) + kPositionerAnswerMs;
     if (!ReadRawBytes(4, deadline, &sum)) return 0.0f;
     const float v =
         ((static_cast<float>(sum) / static_cast<float>(n) - 32768.0f) * m_block.F(106) / 32768.0f - m_block.F(74)) /
@@ -545,15 +546,15 @@ void CRunEngine::SetPiezoLineWords(int axis, float range, float incr, bool negat
     const float pos = PiezoPositionOf(axis);
     int64_t step = 0;
     if (g_bClosedLoopPiezo) {
-        const auto start = static_cast<int64_t>(PiezoCountOf(axis, pos));
+        const auto start = platform::TruncHeld<int64_t>(PiezoCountOf(axis, pos));
         b.I(195) = High16(start);
         b.I(196) = Low16(start);
         const double span = static_cast<double>(PiezoHighCount(axis)) - PiezoLowCount(axis);
-        step = static_cast<int64_t>(std::trunc(incr / range * span * 65536.0));
+        step = platform::TruncHeld<int64_t>(std::trunc(incr / range * span * 65536.0));
     } else {
-        b.I(195) = static_cast<int32_t>((pos / range * 9.0f + 0.5f) * 65535.0f / 10.0f);
+        b.I(195) = platform::TruncHeld<int32_t>((pos / range * 9.0f + 0.5f) * 65535.0f / 10.0f);
         b.I(196) = 0;
-        step = static_cast<int64_t>(std::trunc(static_cast<double>(incr) / range * 0.9f * 65535.0 * 65536.0));
+        step = platform::TruncHeld<int64_t>(std::trunc(static_cast<double>(incr) / range * 0.9f * 65535.0 * 65536.0));
     }
     step = SignedStepWord(static_cast<double>(step), negative);
     b.I(203) = Low16(step);

@@ -209,7 +209,7 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
     b.I(292) = n;
     m_bProbeScan = tilt ? 1 : 0;
     if (tilt) {
-        const auto zCount = static_cast<int64_t>(PiezoCountOf(2, g_fPiezoPositionZ));
+        const auto zCount = platform::TruncHeld<int64_t>(PiezoCountOf(2, g_fPiezoPositionZ));
         b.I(205) = Low16(zCount);
         b.I(206) = High16(zCount);
         const double span = static_cast<double>(PiezoHighCount(2)) - PiezoLowCount(2);
@@ -243,7 +243,8 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
     bool stopped = false;
     auto readSum = [&](int32_t count, float* sum) {
         uint32_t v = 0;
-        const uint32_t due = static_cast<uint32_t>(static_cast<float>(count) * period * 1000.0f) + kPositionerAnswerMs;
+        const uint32_t due =
+            platform::TruncHeld<uint32_t>(static_cast<float>(count) * period * 1000.0f) + kPositionerAnswerMs;
         if (!ReadRawBytes(4, due, &v)) return false;
         *sum = static_cast<float>(v);
         return true;
@@ -251,7 +252,8 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
     auto elapsed = [&]() { return static_cast<float>(platform::TicksSince(quietStart)) / 1000.0f; };
     if (mode == 0) {
         CellOn();
-        const int32_t nq = std::clamp(static_cast<int32_t>(std::min(0.1f / period, 1.0e9f)), 1, kConversionsCap);
+        const int32_t nq =
+            std::clamp(platform::TruncHeld<int32_t>(std::min(0.1f / period, 1.0e9f)), 1, kConversionsCap);
         b.I(290) = nq;
         // At least one reading, also with a quiet time of 0: it sets the curve's sign.
         do {
@@ -347,7 +349,7 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
             if (!pulses) SetTimerWords(incrTime);
             conversions = two ? (incrTime - 8.0f * byteTime) / 2.0f / period : (incrTime - 4.0f * byteTime) / period;
         }
-        int32_t nConv = static_cast<int32_t>(std::clamp(conversions, 0.0, 1.0e9));
+        int32_t nConv = platform::TruncHeld<int32_t>(std::clamp(conversions, 0.0, 1.0e9));
         if (nConv > kConversionsCap) nConv = kConversionsWhenCapped;
         nConv = std::max(nConv, 1); // a point of no conversions would divide by zero
         b.I(288) = nConv;

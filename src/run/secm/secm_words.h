@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "run/param_block.h"
 
@@ -17,7 +18,7 @@ inline int32_t High16(int64_t v) { return static_cast<int32_t>((static_cast<uint
 // A 16.16 step per point as the instrument takes it: negative steps as 2^32 minus the size.
 inline int64_t SignedStepWord(double magnitude, bool negative)
 {
-    auto step = static_cast<int64_t>(std::trunc(std::fabs(magnitude)));
+    auto step = platform::TruncHeld<int64_t>(std::trunc(std::fabs(magnitude)));
     if (negative && step != 0) step = 4294967296LL - step;
     return step;
 }

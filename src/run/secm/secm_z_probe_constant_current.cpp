@@ -79,7 +79,7 @@ void CRunEngine::RunZProbeConstantCurrent(platform::DeviceContext* dc)
         ShowRunError(5);
         return;
     }
-    b.I(292) = static_cast<int32_t>(std::min(runTime / si + 0.001f, 2.0e9f));
+    b.I(292) = platform::TruncHeld<int32_t>(std::min(runTime / si + 0.001f, 2.0e9f));
 
     // ---- live plot: |i| left, z right, both against time ----
     const float radius = m_fTipRadius > 0.0f ? m_fTipRadius : 1.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/text/checked_number.h"
 #include "series/dialogs/ac_impedance_manual_sens_dialogs.h"
 #include "techniques/dialogs/control_ids.h"
 #include "techniques/dialogs/impedance_dialogs.h"
@@ -178,7 +179,7 @@ const DialogTable<ImpLxAFields>& ImpLxATable()
             if (b < 6)
                 d.rows.push_back(R::Real(k.avrgId, k.label, k.high < 10 ? 0.1 : 1, k.high, At(order, k.avrgId),
                                          QRX_ELEMENT(F, m_fAvrgCycles, b)));
-            else d.rows.push_back(I::Cycles(order, b - 6, k.label, int(k.high)));
+            else d.rows.push_back(I::Cycles(order, b - 6, k.label, platform::TruncHeld<int>(k.high)));
             d.rows.push_back(
                 R::Beside(R::Whole(k.pointsId, "", 0, 100, At(order, k.pointsId), QRX_ELEMENT(F, m_nPoints, b))));
         }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/text/checked_number.h"
 #include "series/dialogs/qcm_swg_dialogs.h"
 #include "series/dialogs/series_dialog_families.h"
 #include "series/dialogs/tafel_dialogs.h"
@@ -115,7 +116,7 @@ int RunSeriesDialog(std::string_view className, MemberBag& bag, std::vector<std:
         auto m = find(name);
         for (size_t k = 0; k < values.size(); ++k) {
             if (m->real && m->reals[k]) *m->reals[k] = float(values[k]);
-            if (!m->real && m->ints[k]) *m->ints[k] = int(values[k]);
+            if (!m->real && m->ints[k]) *m->ints[k] = platform::TruncHeld<int>(values[k]);
         }
     }
     const int result = dialog->DoModal();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/checked_number.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -188,7 +189,7 @@ public:
             const std::vector<double>& values = bag[m.name];
             for (int k = 0; k < m.length && size_t(k) < values.size(); ++k) {
                 if (m.real && m.reals[size_t(k)]) *m.reals[size_t(k)] = float(values[size_t(k)]);
-                if (!m.real && m.ints[size_t(k)]) *m.ints[size_t(k)] = int(values[size_t(k)]);
+                if (!m.real && m.ints[size_t(k)]) *m.ints[size_t(k)] = platform::TruncHeld<int>(values[size_t(k)]);
             }
         }
         return result;

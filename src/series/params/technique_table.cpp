@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/text/checked_number.h"
 #include "platform/ui/command.h"
 #include "techniques/param_rules.h"
 
@@ -124,7 +125,7 @@ void MembersBack(const TechniqueCase& c, const MemberBag& bag, const FieldList& 
         case BindKind::MinusOne: fields.Set(b.field, v + 1.0); break;
         case BindKind::ValueList:
             if (v >= 0.0 && v < static_cast<double>(b.values.size()))
-                fields.Set(b.field, b.values[static_cast<std::size_t>(v)]);
+                fields.Set(b.field, b.values[platform::TruncHeld<std::size_t>(v)]);
             break;
         default: fields.Set(b.field, v); break;
         }

@@ -1,5 +1,6 @@
 // The inchworm positioner of the first scanning-probe generation (inchworm_motor.h).
 #include "series/probe/inchworm_motor.h"
+#include "platform/text/checked_number.h"
 
 #include <cmath>
 
@@ -43,12 +44,12 @@ void ResetInchwormState()
 
 int InchwormPotentialToCode(float volts)
 {
-    return static_cast<int>(static_cast<double>(volts) / 3.2768 * 32768.0 + 32768.0 + 0.01);
+    return platform::TruncHeld<int>(static_cast<double>(volts) / 3.2768 * 32768.0 + 32768.0 + 0.01);
 }
 
 int InchwormMotorVoltsToCode(float volts)
 {
-    return static_cast<int>(static_cast<double>(volts) / 10.0 * 65535.0 + 0.1);
+    return platform::TruncHeld<int>(static_cast<double>(volts) / 10.0 * 65535.0 + 0.1);
 }
 
 bool InchwormSensitivityToCode(int index, int& code, int& extraGain, float& scale)
@@ -71,20 +72,20 @@ int InchwormStrokeEnd(int axis, int direction, float ratio)
 {
     if (axis == 2 || direction == 1) return g_nInchwormDacHigh;
     const int span = g_nInchwormDacHigh - g_nInchwormDacLow;
-    return g_nInchwormDacLow + static_cast<int>(span * static_cast<double>(ratio) + 0.0001);
+    return g_nInchwormDacLow + platform::TruncHeld<int>(span * static_cast<double>(ratio) + 0.0001);
 }
 
 int InchwormStep(int strokeLength, double rate, double umPerClick)
 {
     const double f = rate / umPerClick;
     if (f * 12.0 > 1000.0) return strokeLength;
-    const int step = static_cast<int>(strokeLength * f / (1000.0 - 10.0 * f));
+    const int step = platform::TruncHeld<int>(strokeLength * f / (1000.0 - 10.0 * f));
     return step < 1 ? 1 : step;
 }
 
 int64_t InchwormAnswers(int strokeLength, double travel, double umPerClick, int step)
 {
-    return static_cast<int64_t>(strokeLength * (std::fabs(travel) / umPerClick) / step);
+    return platform::TruncHeld<int64_t>(strokeLength * (std::fabs(travel) / umPerClick) / step);
 }
 
 void InchwormAdvance(InchwormWave& w, int step, int strokeEnd, int low, int direction)

@@ -8,6 +8,7 @@
 #include "link/command_frame.h"
 #include "link/protocol_constants.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -407,7 +408,7 @@ void CProbe::RunMove(float rate, float travel, int axis)
     // a margin for the line.
     const double clicksPerSecond = rate / u;
     const double answerMs = 1000.0 * m_nStep / (m_nStrokeLength * clicksPerSecond) + 10.0;
-    const uint32_t deadline = static_cast<uint32_t>(std::min(answerMs, 3.6e6)) + kInchwormMarginMs;
+    const uint32_t deadline = platform::TruncHeld<uint32_t>(std::min(answerMs, 3.6e6)) + kInchwormMarginMs;
 
     auto end = [this](bool linkLost) {
         if (linkLost) {
@@ -553,7 +554,7 @@ void CProbe::OnCalibrate(int axis)
     if (!SendCommand(phaseQuery, {0}) || ReadAnswer(kInchwormAnswerMs) < 0) return fail(1, true);
     m_nDirection = 1;
     m_nRising = g_nInchwormPhase[axis] == 0 ? 0 : 1;
-    m_nClicksToRun = static_cast<int64_t>(g_fInchwormClicks[axis] + 0.001);
+    m_nClicksToRun = platform::TruncHeld<int64_t>(g_fInchwormClicks[axis] + 0.001);
     if (!SendCommand(run, {m_nStep, m_nRising, m_nDirection, m_nClicksToRun, g_nInchwormDacHigh})) return fail(1, true);
     // Second run: forward by the clicks of the calibration; every answer counts a click. An
     // instrument that answers beyond the clicks asked for is stopped.

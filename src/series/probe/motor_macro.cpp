@@ -8,6 +8,7 @@
 #include "macro/macro_file.h"
 #include "macro/macro_line.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "run/secm/dialogs/stepper_control.h"
 #include "run/secm/secm_positioners.h"
@@ -187,9 +188,9 @@ int MotorMacro::RunCommand(const std::string& line)
     } else if (is("end")) {
         m_bStopRequested = 1;
     } else if (is("delay")) {
-        if (static_cast<int>(v) == 0) return 1;
+        if (platform::TruncHeld<int>(v) == 0) return 1;
         if (m_bStopRequested) return 0;
-        const uint32_t total = static_cast<uint32_t>(std::lround(static_cast<double>(v) * 1000.0));
+        const uint32_t total = platform::RoundHeld<uint32_t>(static_cast<double>(v) * 1000.0);
         const uint32_t t0 = platform::GetClock().TickCount();
         uint32_t shown = t0;
         while (platform::TicksSince(t0) < total) {
@@ -208,7 +209,7 @@ int MotorMacro::RunCommand(const std::string& line)
             ReportError(28);
             return 0;
         }
-        m_nLoopsLeft = static_cast<int>(v + 0.001f);
+        m_nLoopsLeft = platform::TruncHeld<int>(v + 0.001f);
         m_bInLoop = 1;
         loopStart_ = static_cast<size_t>(m_nLine); // the line after "for" (lines count from 1)
         SetLoopLeft(m_nLoopsLeft);

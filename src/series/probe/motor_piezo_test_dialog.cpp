@@ -7,6 +7,7 @@
 
 #include "link/command_frame.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "run/secm/dialogs/stepper_control.h"
@@ -27,7 +28,7 @@ constexpr int kPiezoControlAxis[3] = {4, 5, 6};
 int64_t Trunc32(double v)
 {
     if (!(v == v)) return 0;
-    return static_cast<int64_t>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
+    return platform::TruncHeld<int64_t>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
 }
 
 bool Allowed(uint8_t command)
@@ -70,7 +71,7 @@ std::string MotorTestErrorText(int index)
 int PiezoHighVoltageWord(float volts)
 {
     const double v = static_cast<double>(volts);
-    return static_cast<int>(std::trunc((v / 150.0 * 10.0) * 65535.0 / 10.0));
+    return platform::TruncHeld<int>(std::trunc((v / 150.0 * 10.0) * 65535.0 / 10.0));
 }
 
 platform::DialogTemplate MotorPiezoTestTemplate()

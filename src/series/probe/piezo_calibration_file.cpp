@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "document/file_io.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -40,7 +41,7 @@ void PiezoCalibrationImage::SetRangeUm(double um)
 {
     // Two bytes hold 0..655.35 um; the edits allow 50..200.
     const double hundredths = std::clamp(std::trunc(um * 100.0), 0.0, 65535.0);
-    const auto v = static_cast<uint32_t>(hundredths);
+    const auto v = platform::TruncHeld<uint32_t>(hundredths);
     bytes[6] = static_cast<uint8_t>(v & 0xFF);
     bytes[7] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
@@ -60,7 +61,7 @@ int64_t PiezoLoopGain(double p1, double p2)
 {
     if (p2 == p1) return 0;
     const double g = 58982.3984375 / (p2 - p1) * 65536.0;
-    return static_cast<int64_t>(std::clamp(std::trunc(g), -2147483648.0, 2147483647.0));
+    return platform::TruncHeld<int64_t>(std::clamp(std::trunc(g), -2147483648.0, 2147483647.0));
 }
 
 std::vector<uint8_t> PiezoCalibrationFile::Bytes() const

@@ -8,6 +8,7 @@
 
 #include "link/memory_handshake.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "run/secm/dialogs/stepper_commands.h"
@@ -69,7 +70,7 @@ float ProbeSm2CMaxSpeed(int stepperType)
 
 int PiezoDriveWord(double volts)
 {
-    return static_cast<int>(std::clamp(std::trunc(volts * 65535.0 / 10.0), 0.0, 65535.0));
+    return platform::TruncHeld<int>(std::clamp(std::trunc(volts * 65535.0 / 10.0), 0.0, 65535.0));
 }
 
 PiezoStageControl::PiezoStageControl(StepperControl& stepper) : st(stepper)
@@ -115,7 +116,7 @@ uint32_t PiezoStageControl::TargetCount(int axis, float p) const
 {
     const auto a = static_cast<size_t>(axis);
     const float c = m_fP1[a] + (m_fP2[a] - m_fP1[a]) / m_fRange[a] * p;
-    return static_cast<uint32_t>(std::clamp(static_cast<double>(c), 0.0, 4294967295.0));
+    return platform::TruncHeld<uint32_t>(std::clamp(static_cast<double>(c), 0.0, 4294967295.0));
 }
 
 bool PiezoStageControl::StepPiezo(int axis, float dx)
@@ -311,7 +312,7 @@ void PiezoStageControl::Open()
     }
     rangesFromImages();
     if (reached) {
-        auto g = [this](size_t a) { return static_cast<int64_t>(static_cast<float>(m_nGain[a]) * 0.99f); };
+        auto g = [this](size_t a) { return platform::TruncHeld<int64_t>(static_cast<float>(m_nGain[a]) * 0.99f); };
         Send90(kSubGains, 3, {g(0), g(1), g(2)});
         platform::SleepPumping(10);
         if (!m_bClosedLoop) {
@@ -390,7 +391,7 @@ void PiezoStageControl::RampPiezo(int axis, double from, double to, int steps)
 
 void PiezoStageControl::SetBias(double volts)
 {
-    st.SendCommand(kCmdBias, {static_cast<int64_t>(volts * 32767.0 / 10.0 + 32768.0)});
+    st.SendCommand(kCmdBias, {platform::TruncHeld<int64_t>(volts * 32767.0 / 10.0 + 32768.0)});
     platform::SleepPumping(2);
 }
 
@@ -407,7 +408,7 @@ int PiezoStageControl::Approach(int axis, float speed, float distance)
         s *= 2.0f;
         d *= 2.0f;
     }
-    const auto sc = static_cast<int64_t>(s), dc = static_cast<int64_t>(d);
+    const auto sc = platform::TruncHeld<int64_t>(s), dc = platform::TruncHeld<int64_t>(d);
     platform::SleepPumping(25);
     if (!st.SendCommand(kMoveToBoundaryCode, {axis + 1, Low16(dc), High16(dc), Low16(sc), High16(sc), 15})) return -2;
     const int b = st.Link().ReadByteTimed(kApproachWaitMs);

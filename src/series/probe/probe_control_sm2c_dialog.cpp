@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
 #include "run/secm/secm_positioners.h"
@@ -169,7 +170,7 @@ void CProbeSm2C::Refresh()
         SetItemText(kIdSm2CPiezoRelative[a], Fmt("%.3f", p - g_fPiezoZero[a]));
         SetItemText(kIdSm2CRange[a], Fmt("%.1f", range));
         // A range not known yet leaves the bar at its start.
-        m_nPiezoScroll[k] = range > 0 ? std::clamp(static_cast<int>(p / range * kScrollMax), 0, kScrollMax) : 0;
+        m_nPiezoScroll[k] = range > 0 ? std::clamp(platform::TruncHeld<int>(p / range * kScrollMax), 0, kScrollMax) : 0;
         m_nLastPiezoScroll[k] = m_nPiezoScroll[k];
         Item(kIdSm2CPiezoScroll[a]).SetRange(0, kScrollMax);
         Item(kIdSm2CPiezoScroll[a]).SetPos(m_nPiezoScroll[k]);

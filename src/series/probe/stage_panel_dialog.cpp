@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 
@@ -51,7 +52,7 @@ std::string F2(double v)
 int64_t Trunc32(double v)
 {
     if (!(v == v)) return 0;
-    return static_cast<int64_t>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
+    return platform::TruncHeld<int64_t>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
 }
 
 const StagePanelCommand* CommandEntry(uint8_t command)

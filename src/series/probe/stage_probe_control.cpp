@@ -8,6 +8,7 @@
 #include "link/instr_command_code.h"
 #include "link/stage_instruction.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "run/secm/secm_positioners.h"
@@ -31,7 +32,7 @@ int High16(int64_t v) { return static_cast<int>((static_cast<uint64_t>(v) >> 16)
 int64_t Trunc32(double v)
 {
     if (!(v == v)) return 0;
-    return static_cast<int64_t>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
+    return platform::TruncHeld<int64_t>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
 }
 
 // The data bytes of an instruction: positions in microsteps, Set Mode and the rest as numbers.
@@ -75,7 +76,7 @@ int OpenLoopPiezoWord(float positionUm, float rangeUm)
 {
     if (!(rangeUm > 0)) return PiezoDriveWord(kLowVolts);
     const double v = static_cast<double>(positionUm) / static_cast<double>(rangeUm) * 9.0 + 0.5;
-    return static_cast<int>(std::clamp(std::trunc(v * 65535.0 / 10.0), 0.0, 65535.0));
+    return platform::TruncHeld<int>(std::clamp(std::trunc(v * 65535.0 / 10.0), 0.0, 65535.0));
 }
 
 StageProbeControl::StageProbeControl() : pz(st)
@@ -161,14 +162,14 @@ int StageProbeControl::StepperScroll(int axis) const
 {
     const double p = StepperPositionOf(axis + 1), range = m_fTravelRange;
     const double f = axis == 2 ? (range - p) / range : p / range;
-    return static_cast<int>(std::clamp(f * kScrollMax, 0.0, double{kScrollMax}));
+    return platform::TruncHeld<int>(std::clamp(f * kScrollMax, 0.0, double{kScrollMax}));
 }
 
 int StageProbeControl::PiezoScroll(int axis) const
 {
     const float range = pz.m_fRange[static_cast<size_t>(axis)];
     if (!(range > 0)) return 0;
-    return std::clamp(static_cast<int>(PiezoPositionOf(axis) / range * kScrollMax), 0, kScrollMax);
+    return std::clamp(platform::TruncHeld<int>(PiezoPositionOf(axis) / range * kScrollMax), 0, kScrollMax);
 }
 
 void StageProbeControl::Refresh()
@@ -208,7 +209,9 @@ void StageProbeControl::Open()
             if (LinkOk() && pz.m_bControllerPresent) {
                 bool read = true;
                 for (int a = 0; a < 3 && read; ++a) read = pz.ReadPiezoCalibration(a);
-                auto g = [this](size_t a) { return static_cast<int64_t>(static_cast<float>(pz.m_nGain[a]) * 0.99f); };
+                auto g = [this](size_t a) {
+                    return platform::TruncHeld<int64_t>(static_cast<float>(pz.m_nGain[a]) * 0.99f);
+                };
                 if (read) {
                     pz.Send90(kSubGains, 3, {g(0), g(1), g(2)});
                     platform::SleepPumping(1);
@@ -527,7 +530,7 @@ void StageProbeControl::OnCalibrate(int axis)
     };
     [&] {
         SetPiezoVoltage(axis, kHighVolts);
-        SendCommand(kCmdPotential, {static_cast<int64_t>(std::trunc(32768.0 - 10.0 * 32767.0 / 10.0))});
+        SendCommand(kCmdPotential, {platform::TruncHeld<int64_t>(std::trunc(32768.0 - 10.0 * 32767.0 / 10.0))});
         platform::SleepPumping(2);
         SendCommand(kCmdSensitivity, {0});
         platform::SleepPumping(2);
@@ -566,7 +569,8 @@ void StageProbeControl::OnCalibrate(int axis)
         }
         pz.m_fRange[a] = range;
         if (writes) {
-            const auto image = PiezoCalibrationImage::Make(static_cast<uint32_t>(p1), static_cast<uint32_t>(p2), range);
+            const auto image = PiezoCalibrationImage::Make(platform::TruncHeld<uint32_t>(p1),
+                                                           platform::TruncHeld<uint32_t>(p2), range);
             pz.WritePiezoCalibration(axis, image);
         }
     }();
@@ -613,8 +617,8 @@ void StageProbeControl::OnFixedCalibrate()
             ShowMotorError(kSmBErrorAdcX + axis);
             return;
         }
-        const auto image =
-            PiezoCalibrationImage::Make(static_cast<uint32_t>(p1), static_cast<uint32_t>(p2), kFixedCalibrationRangeUm);
+        const auto image = PiezoCalibrationImage::Make(platform::TruncHeld<uint32_t>(p1),
+                                                       platform::TruncHeld<uint32_t>(p2), kFixedCalibrationRangeUm);
         if (pz.WritePiezoCalibration(axis, image) != 0) break;
     }
     for (int axis = 0; axis < 3; ++axis) SetPiezoVoltage(axis, kLowVolts);

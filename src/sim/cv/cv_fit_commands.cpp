@@ -8,6 +8,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_curves.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "sim/cv/dialogs/sim_cv_fit_k.h"
@@ -25,7 +26,7 @@ constexpr uint32_t kShowIntervalMs = 30;
 int ToLogical(double v)
 {
     if (std::isnan(v)) return 0;
-    return static_cast<int>(std::clamp(v, -1e9, 1e9));
+    return platform::TruncHeld<int>(std::clamp(v, -1e9, 1e9));
 }
 
 bool IsElectronTransfer(const CCvFitEngine& e, int r) { return e.m_nReactionType[r] == 1 || e.m_nReactionType[r] == 2; }
@@ -160,7 +161,7 @@ void ApplyViewMapping(const CLbDoc& doc, CCvFitEngine& e, platform::DeviceContex
     // The engine's own mapping after a change of the view size is 0.8 of its width and its
     // height (0.95 of it in the layout with a header) from the bottom-left corner; these sizes
     // give that same mapping.
-    e.m_nViewWidth = std::max(1, int(std::lround(extX / 0.8)));
+    e.m_nViewWidth = std::max(1, platform::RoundHeld<int>(extX / 0.8));
     e.m_nViewHeight = orgY;
     e.m_bPrintLayout = extY != orgY ? 1 : 0;
 }

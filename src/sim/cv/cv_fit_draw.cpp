@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/text/number_trim.h"
 #include "sim/cv/cv_fit_engine.h"
@@ -36,7 +37,7 @@ constexpr int kFrameHigh = 9500;
 int ToLogical(double v)
 {
     if (std::isnan(v)) return 0;
-    return static_cast<int>(std::clamp(v, -1e9, 1e9));
+    return platform::TruncHeld<int>(std::clamp(v, -1e9, 1e9));
 }
 
 // Every text of the fit's display is Arial 10 pt.

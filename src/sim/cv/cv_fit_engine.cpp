@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "sim/cv/cv_simulator.h"
 #include "sim/cv/mechanism_editor.h"
 
@@ -165,7 +166,7 @@ int CCvFitEngine::SelectFitParameters()
     int choices = 1;
     if (m_nPoints > 50) {
         const double ratio = m_fSampleInterval > 0.0f ? 0.00805 / m_fSampleInterval : 1.0;
-        choices = ratio >= 4.0 ? 4 : static_cast<int>(ratio);
+        choices = ratio >= 4.0 ? 4 : platform::TruncHeld<int>(ratio);
         if (choices < 1) choices = 1;
         if (m_nPoints / choices < 50) choices = m_nPoints / 50;
         if (choices < 1) choices = 1;
@@ -835,7 +836,7 @@ int CCvFitEngine::PumpAndCheckStop(platform::DeviceContext& dc)
         // The view was resized: the fit's drawing is mapped to the new size and redrawn.
         const int w = m_nViewWidth, h = m_nViewHeight;
         dc.SetViewportOrg(0, h);
-        dc.SetViewportExt(static_cast<int>(0.8 * w), m_bPrintLayout ? -static_cast<int>(0.95 * h) : -h);
+        dc.SetViewportExt(platform::TruncHeld<int>(0.8 * w), m_bPrintLayout ? -platform::TruncHeld<int>(0.95 * h) : -h);
         g_appliedViewWidth = w;
         g_appliedViewHeight = h;
         m_dFitErr = Objective(m_dFitX, 1);

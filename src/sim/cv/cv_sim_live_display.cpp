@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "sim/cv/cv_simulator.h"
 
@@ -16,7 +17,7 @@ namespace {
 // showing it that often would cost more than the simulation.
 constexpr uint32_t kShowIntervalMs = 30;
 
-int Trunc(double v) { return static_cast<int>(v); }
+int Trunc(double v) { return platform::TruncHeld<int>(v); }
 
 } // namespace
 

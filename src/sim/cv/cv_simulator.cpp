@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "techniques/technique_id.h"
 
@@ -26,7 +27,7 @@ int TruncToInt(double v)
     if (std::isnan(v)) return 0;
     if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(v);
+    return platform::TruncHeld<int>(v);
 }
 
 bool IsElectron(char c) { return c == 'e' || c == 'E'; }
@@ -50,8 +51,8 @@ public:
             const double n = std::nearbyint(span), p = std::nearbyint(init);
             if (std::fabs(span - n) <= tol && std::fabs(init - p) <= tol) {
                 m_onGrid = true;
-                m_span = static_cast<int64_t>(n);
-                m_pos = static_cast<int64_t>(p);
+                m_span = platform::TruncHeld<int64_t>(n);
+                m_pos = platform::TruncHeld<int64_t>(p);
                 m_gridStep = (hi - lo) / n;
             }
         }

@@ -1,4 +1,5 @@
 #include "sim/impedance/frequency_grid.h"
+#include "platform/text/checked_number.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ int CountFrequencyPoints(float low, float high, float perDecade)
     // A relative slack of 1e-5 takes in the rounding of single-precision inputs.
     const double steps = double(perDecade) * std::log10(double(high) * (1 + 1e-5) / double(low));
     if (steps >= kImpMaxPoints) return kImpMaxPoints + 1;
-    return 1 + static_cast<int>(std::floor(steps));
+    return 1 + platform::TruncHeld<int>(std::floor(steps));
 }
 
 void FillFrequencyGrid(float low, float perDecade, int n, float* w, float* sqrtW)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/ui_mode_flags.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/codec.h"
 #include "platform/text/format.h"
 #include "sim/impedance/imp_sim.h"
@@ -26,7 +27,7 @@ constexpr platform::COLORREF kFixedRed = RGB(127, 0, 0);
 constexpr platform::COLORREF kBlack = RGB(0, 0, 0);
 constexpr platform::COLORREF kWhite = RGB(255, 255, 255);
 
-int Trunc(double v) { return static_cast<int>(v); }
+int Trunc(double v) { return platform::TruncHeld<int>(v); }
 
 bool ListHas(const int32_t* list, int count, int value)
 {

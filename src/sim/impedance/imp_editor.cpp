@@ -11,6 +11,7 @@
 #include "commands/command_ids.h"
 #include "document/ui_mode_flags.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/codec.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
@@ -31,7 +32,7 @@ constexpr platform::COLORREF kDarkRed = RGB(190, 0, 0);
 // How long an editor message stays on the drawing.
 constexpr uint32_t kMessageMs = 2000;
 
-int Trunc(double v) { return static_cast<int>(v); }
+int Trunc(double v) { return platform::TruncHeld<int>(v); }
 
 // Parameter count of each element type 1..10.
 constexpr int kParamCount[11] = {0, 1, 1, 1, 1, 2, 3, 3, 2, 2, 2};

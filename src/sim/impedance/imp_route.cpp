@@ -8,13 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text/checked_number.h"
 #include "sim/impedance/imp_sim.h"
 
 namespace qrx {
 
 namespace {
 
-int Trunc(double v) { return static_cast<int>(v); }
+int Trunc(double v) { return platform::TruncHeld<int>(v); }
 
 bool Overlap(int a0, int a1, int b0, int b1)
 {

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/text/checked_number.h"
 #include "techniques/dialogs/list_catalogue.h"
 #include "techniques/dialogs/technique_dialog.h"
 #include "techniques/param_check_environment.h"
@@ -462,7 +463,9 @@ void BindRows(platform::Bindings& bindings, F& fields, const DialogTable<F>& t)
             else bindings.Float(r->id, r->member.Real(fields));
             break;
         case RowKind::Whole:
-            if (r->Ranged()) bindings.Int(r->id, r->member.Int(fields), int(r->min), int(r->max));
+            if (r->Ranged())
+                bindings.Int(r->id, r->member.Int(fields), platform::TruncHeld<int>(r->min),
+                             platform::TruncHeld<int>(r->max));
             else bindings.Int(r->id, r->member.Int(fields));
             break;
         case RowKind::List: bindings.ComboIndex(r->id, r->member.Int(fields)); break;

@@ -8,6 +8,7 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "techniques/technique_id.h"
@@ -265,7 +266,7 @@ void CLbView::ModeTextSetup(DeviceContext& dc)
 
 void CLbView::ModeTextLine(DeviceContext& dc, const std::string& text)
 {
-    dc.TextOut(8000, 9500 - int(float(m_nLineHeight) * m_fTextLine), text);
+    dc.TextOut(8000, 9500 - platform::TruncHeld<int>(float(m_nLineHeight) * m_fTextLine), text);
     m_fTextLine += 1.0f;
 }
 
@@ -491,7 +492,7 @@ void CLbView::PointMoveDrag(DeviceContext& dc, Point lp)
     const Point np{XValueToPixel(doc.m_pXDisp[k]),
                    std::clamp(YValueToPixel(doc.m_pYDisp[k]) + lp.y - m_ptPress.y, lo, hi)};
     m_ptClick[3] = np;
-    const int h = int(m_fAspect * 100.0f);
+    const int h = platform::TruncHeld<int>(m_fAspect * 100.0f);
     dc.SetROP2(platform::R2_NOT);
     if (m_bCursorMarkDrawn) Cross(dc, m_ptDown, 100, h);
     Cross(dc, np, 100, h);

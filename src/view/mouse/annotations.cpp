@@ -7,6 +7,7 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "view/mouse/axis_options.h"
@@ -41,7 +42,7 @@ void CLbView::InsertTextAt(int x, int y)
     for (int i = 0; i < count; ++i) {
         const int px = XValueToPixel(t.c[i]), py = YValueToPixel(t.d[i]);
         if (x - kSearchReach <= px && px < x + kSearchReach && y - kSearchReach <= py && py < y + kSearchReach &&
-            std::isfinite(t.a[i]) && int(t.a[i]) == doc.m_nPlotKind)
+            std::isfinite(t.a[i]) && platform::TruncHeld<int>(t.a[i]) == doc.m_nPlotKind)
             found = i; // a later match wins
     }
 
@@ -50,7 +51,7 @@ void CLbView::InsertTextAt(int x, int y)
         dlg.m_fX = t.c[found];
         dlg.m_fY = t.d[found];
         dlg.m_strText = t.text[found];
-        dlg.m_nRotation = std::isfinite(t.b[found]) ? int(t.b[found]) : 0;
+        dlg.m_nRotation = std::isfinite(t.b[found]) ? platform::TruncHeld<int>(t.b[found]) : 0;
     } else {
         dlg.m_fX = X;
         dlg.m_fY = Y;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/checked_number.h"
 #include "platform/ui/ui_host.h"
 
 namespace qrx {
@@ -35,7 +36,7 @@ bool ChooseSettingsFont(LogFontRecord& lf, ColorRef& color, int& points)
     lf.lfStrikeOut = f.strikeOut ? 1 : 0;
     const int tenths = f.pointTenths > 0 ? f.pointTenths : f.pointSize * 10;
     // The height a font chooser gives a screen font of that size (96 pixels per inch).
-    lf.lfHeight = -int(std::lround(double(tenths) * 96.0 / 720.0));
+    lf.lfHeight = -platform::RoundHeld<int>(double(tenths) * 96.0 / 720.0);
     points = tenths / 10;
     return true;
 }

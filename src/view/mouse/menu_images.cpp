@@ -1,4 +1,5 @@
 #include "view/mouse/menu_images.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 #include <array>
@@ -29,7 +30,7 @@ public:
         const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
         for (int i = 0; i <= n; ++i) {
             const double t = n ? double(i) / n : 0.0;
-            Dot(int(std::lround(x0 + (x1 - x0) * t)), int(std::lround(y0 + (y1 - y0) * t)), c);
+            Dot(platform::RoundHeld<int>(x0 + (x1 - x0) * t), platform::RoundHeld<int>(y0 + (y1 - y0) * t), c);
         }
     }
     void Fill(int x0, int y0, int x1, int y1, uint32_t c)
@@ -45,7 +46,7 @@ public:
     {
         for (int a = 0; a < 360; a += 6) {
             const double t = a * 3.14159265358979 / 180.0;
-            Dot(cx + int(std::lround(r * std::cos(t))), cy + int(std::lround(r * std::sin(t))), c);
+            Dot(cx + platform::RoundHeld<int>(r * std::cos(t)), cy + platform::RoundHeld<int>(r * std::sin(t)), c);
         }
     }
     // A filled triangle pointing right (or left) with its tip at (tx, cy).

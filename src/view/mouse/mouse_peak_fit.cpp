@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "techniques/technique_id.h"
 
@@ -70,7 +71,7 @@ int CMousePeakFit::FitMarkedRegion()
     // Which way the peak points: time-based data by the peak polarity option, the others by
     // their scan direction, each with the current polarity convention.
     if (IsTimeBased()) m_fDirection = float(m_nPeakPolarity);
-    const int s = int(m_fDirection + 0.001f);
+    const int s = platform::TruncHeld<int>(m_fDirection + 0.001f);
     if (s == 0) m_nPeakDir = m_bCathodicPositive == 1 ? 0 : 1;
     else if (s == 1) m_nPeakDir = m_bCathodicPositive == 1 ? 1 : 0;
 

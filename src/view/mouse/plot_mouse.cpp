@@ -14,6 +14,7 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "platform/gfx/recording_backend.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/ui_host.h"
 #include "techniques/technique_id.h"
 #include "view/plot/lb_view.h"
@@ -357,7 +358,7 @@ void CLbView::OnMouseMove(unsigned keys, Point client)
 
 void CLbView::DrawCross(DeviceContext& dc, Point c) const
 {
-    const int h = int(m_fAspect * 100.0f);
+    const int h = platform::TruncHeld<int>(m_fAspect * 100.0f);
     dc.MoveTo(c.x - 100, c.y);
     dc.LineTo(c.x + 100, c.y);
     dc.MoveTo(c.x, c.y - h);

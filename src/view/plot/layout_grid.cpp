@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/checked_number.h"
 #include "view/plot/lb_view.h"
 
 namespace qrx {
@@ -31,9 +32,10 @@ CLbView::CellViewport CLbView::GridCell(int col, int row, int width, int height,
     const int rows = std::max(m_nGridRows, 1), cols = std::max(m_nGridCols, 1);
     const double cw = double(width) / cols, ch = double(height) / rows;
     const int bottom = surfaceHeight < 0 ? height : surfaceHeight;
-    const int x = int(cw * col) + int(cw * (1.0 - scaleX) / 2);
-    const int y = bottom - int(ch * (1.0 - scaleY) / 2) - int(ch * (rows - row));
-    const int cx = int(cw * scaleX), cy = int(ch * scaleY * 0.95);
+    const int x = platform::TruncHeld<int>(cw * col) + platform::TruncHeld<int>(cw * (1.0 - scaleX) / 2);
+    const int y =
+        bottom - platform::TruncHeld<int>(ch * (1.0 - scaleY) / 2) - platform::TruncHeld<int>(ch * (rows - row));
+    const int cx = platform::TruncHeld<int>(cw * scaleX), cy = platform::TruncHeld<int>(ch * scaleY * 0.95);
     return {{x, y}, {cx, cy}};
 }
 

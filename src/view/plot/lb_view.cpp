@@ -8,6 +8,7 @@
 #include "document/secm_image.h"
 #include "document/ui_mode_flags.h"
 #include "platform/paths/paths.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/text/number_trim.h"
 #include "platform/ui/message_box.h"
@@ -195,7 +196,7 @@ int CLbView::ComputePointStep() const
         if (!g_bCvTimeDisplay && p.m_fSampleInterval > 0 && std::isfinite(p.m_fSampleInterval)) {
             const double span = (double(p.m_fHighE) - p.m_fLowE) / p.m_fSampleInterval;
             if (std::isfinite(span) && span >= 0 && span <= 1e12) {
-                n = (long long)span;
+                n = platform::TruncHeld<long long>(span);
                 if (n <= kMaxDrawnPoints) thin = false;
             }
         }
@@ -366,7 +367,7 @@ int AxisOffset(int units, float v, float lo, float hi)
     if (range == 0 || !std::isfinite(range)) return 0;
     const double d = double(float(units) * (v - lo) / range);
     if (std::isnan(d)) return 0;
-    return int(std::clamp(d, -1e9, 1e9));
+    return platform::TruncHeld<int>(std::clamp(d, -1e9, 1e9));
 }
 
 } // namespace
@@ -1194,12 +1195,14 @@ void CLbView::SetSinglePlotViewport(DeviceContext& dc, CGraphRenderer& r, bool h
     if (m_bShowParams || m_bShowResults) W *= 0.8;
     const double sx = g_appSettings.g_fXScale > 0 && g_appSettings.g_fXScale <= 1 ? g_appSettings.g_fXScale : 1.0;
     const double sy = g_appSettings.g_fYScale > 0 && g_appSettings.g_fYScale <= 1 ? g_appSettings.g_fYScale : 1.0;
-    m_ptPlotOrg = {int(W * (1 - sx) / 2), int(m_nClientHeight - H * (1 - sy) / 2)};
-    m_szPlotExt = {int(W * sx), int(H * sy)};
+    m_ptPlotOrg = {platform::TruncHeld<int>(W * (1 - sx) / 2),
+                   platform::TruncHeld<int>(m_nClientHeight - H * (1 - sy) / 2)};
+    m_szPlotExt = {platform::TruncHeld<int>(W * sx), platform::TruncHeld<int>(H * sy)};
     m_ptTextOrg = m_ptPlotOrg;
     m_szTextExt = m_szPlotExt;
-    if (headerShown) m_szTextExt.cy = int(m_szPlotExt.cy / 0.95);
-    if (m_bShowParams || m_bShowResults || doc_.m_bResultsShown) m_szTextExt.cx = int(m_szPlotExt.cx / 0.8);
+    if (headerShown) m_szTextExt.cy = platform::TruncHeld<int>(m_szPlotExt.cy / 0.95);
+    if (m_bShowParams || m_bShowResults || doc_.m_bResultsShown)
+        m_szTextExt.cx = platform::TruncHeld<int>(m_szPlotExt.cx / 0.8);
     r.SetPlotMapping(&dc, m_ptPlotOrg.x, m_ptPlotOrg.y, m_szPlotExt.cx, m_szPlotExt.cy);
 }
 
@@ -1313,7 +1316,7 @@ void CLbView::DrawCvFitLabels(DeviceContext& dc)
             if (value.size() > 1 && value.back() == '.') platform::TrimTrailingZeros(value);
             const double x = (double(limit) - fit.m_fWindowXMax) * k;
             if (!std::isfinite(x) || std::fabs(x) > 1e9) continue;
-            dc.TextOut(int(x) + m_nFrameLeft - 300, y, value + "V");
+            dc.TextOut(platform::TruncHeld<int>(x) + m_nFrameLeft - 300, y, value + "V");
         }
     }
     dc.SetTextAlign(platform::TA_LEFT);
@@ -1343,7 +1346,7 @@ void CLbView::DrawSamplingSpectrumLine(DeviceContext& dc)
     const double bin = f / N;
     const double at = F < f / 2 ? F / bin : (f - F) / bin;
     if (!std::isfinite(at) || at < 0 || at > 1e12) return;
-    const long long index = (long long)(at + 0.5) * m;
+    const long long index = platform::TruncHeld<long long>(at + 0.5) * m;
     const long long b = std::max(p.m_nPointCount, 0);
     const size_t size = std::min(doc.m_pXRaw.size(), doc.m_pYRaw.size());
     if (index < 0 || index + 2 * b >= (long long)size) return; // the phase rows must exist
@@ -1396,7 +1399,7 @@ void CLbView::DrawLegend(DeviceContext& dc, CGraphRenderer& r)
         if (j == 0 && skipFirst) continue;
         DrawLegendSample(dc, r, j);
         dc.SetTextColor(g_appSettings.g_clrCurve[j]);
-        dc.TextOut(8250, int(9500 - m_nLineHeight * m_fTextLine), m_strLegend[j]);
+        dc.TextOut(8250, platform::TruncHeld<int>(9500 - m_nLineHeight * m_fTextLine), m_strLegend[j]);
         m_fTextLine += 1.0f;
     }
     m_fTextLine += 1.0f;
@@ -1411,7 +1414,7 @@ void CLbView::DrawLegendSample(DeviceContext& dc, CGraphRenderer& r, int slot)
     r.m_bPenUp = true;
     r.UpdateCurvePens(&dc);
     r.PrepareCurveStyle(&dc);
-    const int y = int(9500 - m_nLineHeight * (m_fTextLine + 0.5f));
+    const int y = platform::TruncHeld<int>(9500 - m_nLineHeight * (m_fTextLine + 0.5f));
     if (style != kStylePolyline) {
         r.DrawPointAt(&dc, 8100, y);
     } else {

@@ -11,6 +11,7 @@
 
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/ui_host.h"
 #include "techniques/technique_id.h"
@@ -177,7 +178,7 @@ bool CLbView::LegendBoxEntry(DeviceContext& dc, CGraphRenderer& r, int slot, con
     slot = ((slot % 10) + 10) % 10;
     DrawLegendSample(dc, r, slot);
     dc.SetTextColor(g_appSettings.g_clrCurve[slot]);
-    dc.TextOut(8250, int(9500 - m_nLineHeight * m_fTextLine), text);
+    dc.TextOut(8250, platform::TruncHeld<int>(9500 - m_nLineHeight * m_fTextLine), text);
     m_fTextLine += 1.0f;
     ++m_lastPaint.legendEntries;
     return !LegendBoxFull(m_nLineHeight, m_fTextLine);
@@ -282,7 +283,7 @@ void CLbView::DrawParallelPlot(DeviceContext& dc, CGraphRenderer& r, int step)
 
     // The present data and at most 99 files: a 10 x 10 grid at most.
     const int W = m_nClientWidth;
-    const int H = headerShown ? int(m_nClientHeight * 0.95) : m_nClientHeight;
+    const int H = headerShown ? platform::TruncHeld<int>(m_nClientHeight * 0.95) : m_nClientHeight;
     doc.m_nSelFileCount = std::clamp(doc.m_nSelFileCount, 0, 99);
     const int files = doc.m_nSelFileCount;
     SetParallelGrid(files + 1);
@@ -371,12 +372,12 @@ void CLbView::DrawStackedPanels(DeviceContext& dc, CGraphRenderer& r, int step)
     if (headerShown) H *= 0.95;
     if (m_bShowParams || m_bShowResults) W *= 0.8;
     const double sx = ScaleX(), sy = ScaleY();
-    const int orgX = int(W * (1 - sx) / 2);
-    const platform::Size ext{int(W * sx), int(H / 2 * sy * 0.95)};
+    const int orgX = platform::TruncHeld<int>(W * (1 - sx) / 2);
+    const platform::Size ext{platform::TruncHeld<int>(W * sx), platform::TruncHeld<int>(H / 2 * sy * 0.95)};
 
     // Upper panel: the first curve.
     r.m_nPane = 3;
-    r.SetPlotMapping(&dc, orgX, int(m_nClientHeight - H * (1 - sy) / 4 - H / 2), ext.cx, ext.cy);
+    r.SetPlotMapping(&dc, orgX, platform::TruncHeld<int>(m_nClientHeight - H * (1 - sy) / 4 - H / 2), ext.cx, ext.cy);
     doc.PrepareDisplayData();
     IndexRange range = DisplayedRange(doc);
     doc.ComputeYRange(range.first, range.last);
@@ -394,7 +395,7 @@ void CLbView::DrawStackedPanels(DeviceContext& dc, CGraphRenderer& r, int step)
     m_lastPaint.drewPlot = true;
 
     // Lower panel: the second curve behind the first, over its own range.
-    r.SetPlotMapping(&dc, orgX, int(m_nClientHeight - H * (1 - sy) / 4), ext.cx, ext.cy);
+    r.SetPlotMapping(&dc, orgX, platform::TruncHeld<int>(m_nClientHeight - H * (1 - sy) / 4), ext.cx, ext.cy);
     const long long c = std::max(d.m_nPointCount, 0);
     const int first2 = int(std::min<long long>(c + range.first, limit));
     const int last2 = int(std::min<long long>(c + range.last, limit));
@@ -443,7 +444,7 @@ void CLbView::DrawChannelGrid(DeviceContext& dc, CGraphRenderer& r, int step)
     const std::string header = d.m_strHeader;
     const bool headerShown = m_bShowHeader && !header.empty();
     const int W = m_nClientWidth;
-    const int H = headerShown ? int(m_nClientHeight * 0.95) : m_nClientHeight;
+    const int H = headerShown ? platform::TruncHeld<int>(m_nClientHeight * 0.95) : m_nClientHeight;
     const float sx = float(ScaleX()), sy = float(ScaleY());
 
     doc.PrepareDisplayData();

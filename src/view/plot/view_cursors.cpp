@@ -1,4 +1,5 @@
 #include "view/plot/view_cursors.h"
+#include "platform/text/checked_number.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -36,7 +37,7 @@ public:
         const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
         for (int i = 0; i <= n; ++i) {
             const double t = n ? double(i) / n : 0.0;
-            Ink(int(std::lround(x0 + (x1 - x0) * t)), int(std::lround(y0 + (y1 - y0) * t)));
+            Ink(platform::RoundHeld<int>(x0 + (x1 - x0) * t), platform::RoundHeld<int>(y0 + (y1 - y0) * t));
         }
     }
     platform::CursorImage Finish()
@@ -98,8 +99,8 @@ platform::CursorImage MakeRotateCursor()
     p.HotSpot(0, 0);
     for (int a = 30; a <= 330; a += 2) {
         const double r = a * 3.14159265358979 / 180.0;
-        p.Ink(16 + int(std::lround(10 * std::cos(r))), 16 - int(std::lround(10 * std::sin(r))));
-        p.Ink(16 + int(std::lround(9 * std::cos(r))), 16 - int(std::lround(9 * std::sin(r))));
+        p.Ink(16 + platform::RoundHeld<int>(10 * std::cos(r)), 16 - platform::RoundHeld<int>(10 * std::sin(r)));
+        p.Ink(16 + platform::RoundHeld<int>(9 * std::cos(r)), 16 - platform::RoundHeld<int>(9 * std::sin(r)));
     }
     // The head at the ring's end (30 degrees), pointing round the ring.
     p.Line(25, 11, 20, 6);

@@ -1,6 +1,7 @@
 // The drawing pass of CGraphRenderer: mapping, pens, brushes and fonts of the pass, the
 // background and frame, and the curves drawn point by point.
 #include "view/renderer/graph_renderer.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ int ScaleFontSize(int value, int scale)
 int Step(int value) { return std::clamp(value, 0, 1000); }
 
 // Products of the marker offsets, truncated toward zero.
-int Off(double factor, int size) { return static_cast<int>(factor * size); }
+int Off(double factor, int size) { return platform::TruncHeld<int>(factor * size); }
 
 } // namespace
 
@@ -223,8 +224,8 @@ void CGraphRenderer::PlotPoint(DeviceContext* dc, float x, float y)
         return;
     }
     const int L = m_nFrameLeft, R = m_nFrameRight, B = m_nFrameBottom, T = m_nFrameTop;
-    const int dy = static_cast<int>((T - B) * (y - ymin) / yspan);
-    const int dx = static_cast<int>((R - L) * (x - xmin) / xspan);
+    const int dy = platform::TruncHeld<int>((T - B) * (y - ymin) / yspan);
+    const int dx = platform::TruncHeld<int>((R - L) * (x - xmin) / xspan);
     DrawPointAt(dc, m_bXReversed ? R - dx : L + dx, m_bYReversed ? T - dy : B + dy);
 }
 

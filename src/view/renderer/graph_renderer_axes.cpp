@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/gfx/gfx_backend.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "techniques/technique_id.h"
 #include "view/renderer/graph_renderer.h"
@@ -23,7 +24,7 @@ constexpr int kMaxDivisions = 100;
 constexpr int kMaxMinorDivisions = 99;
 constexpr int kMaxTicks = 2000;
 
-int Trunc(double v) { return static_cast<int>(v); }
+int Trunc(double v) { return platform::TruncHeld<int>(v); }
 
 // Brings |v| into (1, 10.000001] by factors of ten; `p` follows the shifts.
 double ToDecade(double v, double* p)
@@ -47,7 +48,7 @@ double ToDecade(double v, double* p)
 }
 
 // Exponent of a power of ten produced by ToDecade.
-int DecadeExponent(double p) { return static_cast<int>(std::lround(std::log10(p))); }
+int DecadeExponent(double p) { return platform::RoundHeld<int>(std::log10(p)); }
 
 // True when the number text has no non-zero digit in its mantissa.
 bool ReadsAsZero(const std::string& s)
@@ -303,7 +304,7 @@ CGraphRenderer::AxisLayout CGraphRenderer::NiceRange(bool xAxis, float& rangeMin
                 if (b - j >= 1e-5) j += 1;
                 hi = j * s;
             }
-            count = static_cast<int>(std::fabs(j - i));
+            count = platform::TruncHeld<int>(std::fabs(j - i));
         } else {
             s = RoundUpStep(static_cast<float>(span / n));
             if (!(s > 0)) s = span / n;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/checked_number.h"
 #include "view/renderer/graph_renderer.h"
 
 namespace qrx {
@@ -33,7 +34,7 @@ double Fraction(double v, double lo, double hi)
 }
 
 // A logical coordinate, rounded and kept far inside the int range.
-int ToLogical(double v) { return static_cast<int>(std::lround(std::clamp(v, -1.0e9, 1.0e9))); }
+int ToLogical(double v) { return platform::RoundHeld<int>(std::clamp(v, -1.0e9, 1.0e9)); }
 
 // Makes the smaller of two ranges as wide as the larger when one of its ends is 0, keeping
 // that end; both axes of the scan area then share one scale.
@@ -57,7 +58,7 @@ Rect CGraphRenderer::BoxFront() const
     Rect front;
     front.left = 2000;
     front.bottom = 2000;
-    front.right = 2000 + static_cast<int>(std::min(5000.0 / (W / H), 1.0e8));
+    front.right = 2000 + platform::TruncHeld<int>(std::min(5000.0 / (W / H), 1.0e8));
     front.top = 7000;
     return front;
 }
@@ -69,8 +70,8 @@ void CGraphRenderer::DrawImageBox3D(DeviceContext* dc)
     const int frontWidth = FR - FL;
     m_nBoxBackLeft = FL + frontWidth / 2;
     m_nBoxBackBottom = FB + 2500;
-    m_nBoxBackRight = m_nBoxBackLeft + static_cast<int>(0.8 * frontWidth);
-    m_nBoxBackTop = m_nBoxBackBottom + static_cast<int>(0.8 * (FT - FB));
+    m_nBoxBackRight = m_nBoxBackLeft + platform::TruncHeld<int>(0.8 * frontWidth);
+    m_nBoxBackTop = m_nBoxBackBottom + platform::TruncHeld<int>(0.8 * (FT - FB));
     const int BL = m_nBoxBackLeft, BR = m_nBoxBackRight, BB = m_nBoxBackBottom, BT = m_nBoxBackTop;
 
     dc->SelectObject(m_pPenAxis);

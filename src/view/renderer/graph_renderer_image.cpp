@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "view/renderer/graph_renderer.h"
 
@@ -20,7 +21,7 @@ constexpr int kScaleSteps = 1280;
 int TruncClamped(double v)
 {
     if (std::isnan(v)) return 0;
-    return static_cast<int>(std::clamp(v, -2.0e9, 2.0e9));
+    return platform::TruncHeld<int>(std::clamp(v, -2.0e9, 2.0e9));
 }
 
 // Start + span * (a - b) / n in 64-bit arithmetic, kept inside the int range.
@@ -49,7 +50,7 @@ void CGraphRenderer::ColorMapColor(int a)
         else if (a >= 1024 && a <= 1279) set(a - 1024, 0, 255);
         break;
     case kColorMapTerrain: {
-        const int c = static_cast<int>(a / 3.2);
+        const int c = platform::TruncHeld<int>(a / 3.2);
         if (c <= 120) {
             set(0, c + 135, 0);
         } else if (c <= 170) {
@@ -67,24 +68,24 @@ void CGraphRenderer::ColorMapColor(int a)
         break;
     }
     case kColorMapGrey: {
-        const int v = static_cast<int>(a / 6.395) + 55;
+        const int v = platform::TruncHeld<int>(a / 6.395) + 55;
         set(v, v, v);
         break;
     }
     case kColorMapRed: {
-        const int c = static_cast<int>(a / 3.2);
+        const int c = platform::TruncHeld<int>(a / 3.2);
         if (c <= 145) set(c + 110, 0, 0);
         else set(255, c - 145, c - 145);
         break;
     }
     case kColorMapGreen: {
-        const int c = static_cast<int>(a / 3.2);
+        const int c = platform::TruncHeld<int>(a / 3.2);
         if (c <= 145) set(0, c + 110, 0);
         else set(c - 145, 255, c - 145);
         break;
     }
     case kColorMapBlue: {
-        const int c = static_cast<int>(a / 3.2);
+        const int c = platform::TruncHeld<int>(a / 3.2);
         if (c <= 145) set(0, 0, c + 110);
         else set(c - 145, c - 145, 255);
         break;

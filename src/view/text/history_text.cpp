@@ -7,6 +7,7 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "processing/line_fit.h"
 #include "view/plot/lb_view.h"
@@ -95,13 +96,14 @@ void CLbView::DrawInsertedTexts(DeviceContext& dc)
     const int count = std::clamp(t.count, 0, 50);
     for (int i = 0; i < count; ++i) {
         // The row table: plot kind, rotation (degrees), X and Y in data units, text.
-        if (!std::isfinite(t.a[i]) || int(t.a[i]) != doc.m_nPlotKind) continue;
+        if (!std::isfinite(t.a[i]) || platform::TruncHeld<int>(t.a[i]) != doc.m_nPlotKind) continue;
         if (!std::isfinite(t.c[i]) || !std::isfinite(t.d[i])) continue;
         const int x = XValueToPixel(t.c[i]);
         const int y = YValueToPixel(t.d[i]);
         if (x < left || x > right || y < bottom || y > top) continue;
         platform::LogFont lf = ScaledFont(g_appSettings.g_fontGraph[7], m_nFontScale);
-        const int rotation = std::isfinite(t.b[i]) ? int(std::clamp(t.b[i], -3600.0f, 3600.0f)) : 0;
+        const int rotation =
+            std::isfinite(t.b[i]) ? platform::TruncHeld<int>(std::clamp(t.b[i], -3600.0f, 3600.0f)) : 0;
         const int angle = AnnotationEscapement(rotation, m_bPrinting != 0, g_appSettings.g_nYTitleRotation);
         if (angle != -1) lf.escapement = lf.orientation = angle;
         platform::Font font(lf);

@@ -13,6 +13,7 @@
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "link/protocol_constants.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/cut_text.h"
 #include "platform/text/format.h"
 #include "techniques/technique_id.h"
@@ -299,7 +300,10 @@ std::string CLbView::HeaderDateText(const ParamSet& d)
     return line;
 }
 
-int CLbView::TextLineY() const { return int(9500.0 - std::trunc(double(m_nLineHeight) * double(m_fTextLine))); }
+int CLbView::TextLineY() const
+{
+    return platform::TruncHeld<int>(9500.0 - std::trunc(double(m_nLineHeight) * double(m_fTextLine)));
+}
 
 int CLbView::ParamColumnWidth() const
 {

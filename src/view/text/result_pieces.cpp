@@ -13,6 +13,7 @@
 #include "document/app_settings.h"
 #include "document/display/display_range.h"
 #include "document/lb_doc.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/text/number_trim.h"
 #include "processing/line_fit.h"
@@ -63,8 +64,8 @@ bool ClipLineToBox(platform::Point& a, platform::Point& b, int left, int bottom,
         return t0 <= t1;
     };
     if (!edge(-dx, x0 - left) || !edge(dx, right - x0) || !edge(-dy, y0 - bottom) || !edge(dy, top - y0)) return false;
-    const platform::Point from{int(std::lround(x0 + t0 * dx)), int(std::lround(y0 + t0 * dy))};
-    const platform::Point to{int(std::lround(x0 + t1 * dx)), int(std::lround(y0 + t1 * dy))};
+    const platform::Point from{platform::RoundHeld<int>(x0 + t0 * dx), platform::RoundHeld<int>(y0 + t0 * dy)};
+    const platform::Point to{platform::RoundHeld<int>(x0 + t1 * dx), platform::RoundHeld<int>(y0 + t1 * dy)};
     a = from, b = to;
     return true;
 }
@@ -339,9 +340,9 @@ void CLbView::DrawCvFitConstants(DeviceContext& dc)
     const auto put = [&](std::string text, bool fixed, bool trim) {
         if (trim) platform::TrimExponent(text);
         dc.SetTextColor(fixed ? doc.m_crFixedText : doc.m_crText);
-        dc.TextOut(x, 9500 - int(float(m_nLineHeight) * r), text);
+        dc.TextOut(x, 9500 - platform::TruncHeld<int>(float(m_nLineHeight) * r), text);
         r += 1.0f;
-        if (int(float(m_nLineHeight) * r) > 9000) {
+        if (platform::TruncHeld<int>(float(m_nLineHeight) * r) > 9000) {
             r = m_fTextLine;
             x += 1000;
         }

@@ -7,6 +7,7 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "techniques/technique_id.h"
 #include "view/plot/lb_view.h"
@@ -95,8 +96,8 @@ CLbView::NoiseWindow CLbView::NoiseStatisticsWindow(int count, bool frozen, floa
     if (frozen && interval > 0 && std::isfinite(interval)) {
         const double a = double(from) / interval, b = double(to) / interval;
         if (std::isfinite(a) && std::isfinite(b)) {
-            const int start = int(std::clamp(std::trunc(a), 0.0, double(w.end)));
-            const int end = int(std::clamp(std::trunc(b), 0.0, double(w.end)));
+            const int start = platform::TruncHeld<int>(std::clamp(std::trunc(a), 0.0, double(w.end)));
+            const int end = platform::TruncHeld<int>(std::clamp(std::trunc(b), 0.0, double(w.end)));
             if (end - start >= 3) w = {start, end};
         }
     }

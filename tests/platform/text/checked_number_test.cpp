@@ -80,5 +80,34 @@ TEST(CheckedNumber, DefaultAndSaturation)
     for (const Case& c : saturating) EXPECT_EQ(TruncInt(c.x), c.want) << c.x;
 }
 
+// The held conversion of a computed value, for each kind of target: NaN 0, the ends held, and
+// a value that fits converted as a cast would convert it (the ends written out by hand: 2^63 is
+// the nearest double to INT64_MAX and one past it).
+TEST(CheckedNumber, HeldToEachTargetsRange)
+{
+    EXPECT_EQ(TruncHeld<int>(kNan), 0);
+    EXPECT_EQ(TruncHeld<int>(-kInf), std::numeric_limits<int>::min());
+    EXPECT_EQ(TruncHeld<int>(2147483647.5), 2147483647);
+    EXPECT_EQ(TruncHeld<int>(-7.9), -7);
+    EXPECT_EQ(TruncHeld<int64_t>(9223372036854775808.0), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(TruncHeld<int64_t>(-1e300), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(TruncHeld<int64_t>(9223372036854774784.0), int64_t(9223372036854774784));
+    EXPECT_EQ(TruncHeld<uint32_t>(-0.5), 0u);
+    EXPECT_EQ(TruncHeld<uint32_t>(-1.0), 0u);
+    EXPECT_EQ(TruncHeld<uint32_t>(4294967295.9), 4294967295u);
+    EXPECT_EQ(TruncHeld<uint32_t>(kInf), 4294967295u);
+    EXPECT_EQ(TruncHeld<uint64_t>(18446744073709551616.0), std::numeric_limits<uint64_t>::max());
+    EXPECT_EQ(TruncHeld<uint16_t>(65535.5), uint16_t(65535));
+    EXPECT_EQ(TruncHeld<uint16_t>(65536.0), uint16_t(65535));
+    EXPECT_EQ(TruncHeld<int8_t>(-129.0), int8_t(-128));
+    // Rounding half away from zero, as std::lround.
+    EXPECT_EQ(RoundHeld<long>(2.5), 3L);
+    EXPECT_EQ(RoundHeld<long>(-2.5), -3L);
+    EXPECT_EQ(RoundHeld<long>(-2.4), -2L);
+    EXPECT_EQ(RoundHeld<int>(kNan), 0);
+    EXPECT_EQ(RoundHeld<int>(2147483647.4), 2147483647);
+    EXPECT_EQ(RoundHeld<int>(2147483647.6), 2147483647);
+}
+
 } // namespace
 } // namespace qrx::platform

@@ -4,6 +4,7 @@
 
 #include "link/command_frame.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 
 namespace qrx {
@@ -169,7 +170,7 @@ void CCloseLp::OnTrack()
     if (!UpdateData(true) || !CheckController()) return;
     for (int k = 0; k < 3; ++k) {
         const auto value =
-            static_cast<int>(std::trunc(static_cast<double>(m_fTrack[static_cast<size_t>(k)]) * 1000.0 / 2.0));
+            platform::TruncHeld<int>(std::trunc(static_cast<double>(m_fTrack[static_cast<size_t>(k)]) * 1000.0 / 2.0));
         if (!Send(kPiezoTrackX + k, 1, value)) return;
         platform::GetClock().Sleep(60);
     }
@@ -187,7 +188,7 @@ void CCloseLp::OnSetDacs()
     if (!UpdateData(true) || !CheckController()) return;
     for (int k = 0; k < 3; ++k) {
         const auto value =
-            static_cast<int>(std::trunc(static_cast<double>(m_fDac[static_cast<size_t>(k)]) * 65535.0 / 10.0));
+            platform::TruncHeld<int>(std::trunc(static_cast<double>(m_fDac[static_cast<size_t>(k)]) * 65535.0 / 10.0));
         if (!Send(kPiezoDacX + k, 1, value)) return;
         platform::GetClock().Sleep(100);
     }

@@ -7,6 +7,7 @@
 #include "link/protocol_constants.h"
 #include "link/timer_words.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "run/secm/secm_positioners.h"
 
 namespace qrx {
@@ -51,16 +52,16 @@ double StepperPosition::Um(double periodNm, int motorType) const
 uint16_t StepperDacWord(float volts)
 {
     const double w = std::trunc(static_cast<double>(volts) / 5.0 * 65535.0 + 0.1);
-    return static_cast<uint16_t>(std::clamp(w, 0.0, 65535.0));
+    return platform::TruncHeld<uint16_t>(std::clamp(w, 0.0, 65535.0));
 }
 
 uint16_t StepperTableEntry(float volts)
 {
     const double w = std::trunc(static_cast<double>(volts) * 65536.0 / 5.0 + 0.001);
-    return static_cast<uint16_t>(std::clamp(w, 0.0, 65535.0));
+    return platform::TruncHeld<uint16_t>(std::clamp(w, 0.0, 65535.0));
 }
 
-uint16_t StepperGainWord(float gain) { return WireWord(static_cast<int64_t>(std::trunc(gain * 32768.0))); }
+uint16_t StepperGainWord(float gain) { return WireWord(platform::TruncHeld<int64_t>(std::trunc(gain * 32768.0))); }
 
 float StepperGainFromWord(uint16_t word) { return static_cast<float>(word / 32768.0); }
 
@@ -68,7 +69,7 @@ uint16_t StepperOffsetWord(float volts)
 {
     const double v = volts;
     const double w = v > 0 ? std::trunc(v * 65536.0 / 5.0) : std::trunc(v * 65536.0 / 5.0 + 65536.0);
-    return WireWord(static_cast<int64_t>(w));
+    return WireWord(platform::TruncHeld<int64_t>(w));
 }
 
 float StepperOffsetFromWord(uint16_t word)
@@ -132,8 +133,8 @@ StepperSpeedWords ComputeStepperSpeedWords(double distanceUm, float speedUmS, in
     }
     constexpr double kWordMax = 4294967295.0;
     w.fits = static_cast<double>(s) <= kWordMax && c <= kWordMax;
-    w.speedCount = w.fits ? static_cast<int64_t>(s) : 0;
-    w.distanceCount = w.fits ? static_cast<int64_t>(c) : 0;
+    w.speedCount = w.fits ? platform::TruncHeld<int64_t>(s) : 0;
+    w.distanceCount = w.fits ? platform::TruncHeld<int64_t>(c) : 0;
     for (float prescaled = s; prescaled > 32767.0f; prescaled /= 2.0f) w.prescale *= 2.0;
     w.turns = !(w.prescale + 0.001 > c);
     return w;
@@ -157,10 +158,10 @@ std::vector<int64_t> StepperMoveByIncrementWords(int axis, float travelUm, float
                                                  int motorType, StepperTimerWords& timer)
 {
     SpeedToTimerWords(1.0 / static_cast<double>(frequencyHz), timer);
-    int64_t increment = static_cast<int64_t>(std::trunc(static_cast<double>(incrementUm) * 1000.0 + 0.001));
+    int64_t increment = platform::TruncHeld<int64_t>(std::trunc(static_cast<double>(incrementUm) * 1000.0 + 0.001));
     if (motorType == 2) increment *= 2;
     const float steps = incrementUm > 0 ? std::fabs(travelUm) / incrementUm : 0.0f;
-    const auto count = static_cast<int64_t>(steps);
+    const auto count = platform::TruncHeld<int64_t>(steps);
     const bool bit1 = !(frequencyHz < 20.0f || increment < 20);
     return {axis,
             timer.reload,
@@ -179,7 +180,7 @@ uint32_t StepperMoveDeadlineMs(double distanceNm, double speedNmPerS)
 {
     double travelMs = speedNmPerS > 0 ? std::fabs(distanceNm) / speedNmPerS * 1000.0 : 0.0;
     travelMs = std::min(travelMs, 3.6e6); // a slow move still ends within the hour
-    return static_cast<uint32_t>(travelMs * 1.1) + kStepperMoveMarginMs;
+    return platform::TruncHeld<uint32_t>(travelMs * 1.1) + kStepperMoveMarginMs;
 }
 
 int StepperLink::SendCommand(uint16_t code, std::span<const int64_t> words)
@@ -225,7 +226,7 @@ bool StepperLink::ReadWord(uint16_t& word)
 {
     bool failed = false;
     const float v = link.ReadUInt(2, kStepperWordDeadlineMs, &failed);
-    word = failed ? 0 : static_cast<uint16_t>(v);
+    word = failed ? 0 : platform::TruncHeld<uint16_t>(v);
     return !failed;
 }
 

@@ -8,6 +8,7 @@
 
 #include "link/command_frame.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "run/secm/dialogs/stepper_commands.h"
 #include "run/secm/secm_positioners.h"
@@ -142,8 +143,8 @@ bool StepperControl::ReadPositionWords(double& um, bool& noPosition)
     const float v = link_.ReadUInt16Timed(kStepperWordDeadlineMs, &failed);
     if (failed) return false;
     StepperPosition p;
-    p.address = static_cast<uint16_t>(u);
-    p.periods = static_cast<uint16_t>(v);
+    p.address = platform::TruncHeld<uint16_t>(u);
+    p.periods = platform::TruncHeld<uint16_t>(v);
     noPosition = !p.HasPosition();
     um = noPosition ? 0.0 : p.Um(g_dStepperPeriodNm, g_nStepperMotorType);
     return true;
@@ -170,15 +171,15 @@ void StepperControl::ReadStepperPosition(int axis)
             ShowMotorError(kStepperErrorCommunication);
             return;
         }
-        if (static_cast<uint16_t>(u) == kPositionBusy) continue;
-        if (static_cast<uint16_t>(u) == kStepperNoPosition) {
+        if (platform::TruncHeld<uint16_t>(u) == kPositionBusy) continue;
+        if (platform::TruncHeld<uint16_t>(u) == kStepperNoPosition) {
             m_bPositionValid = 0;
             ShowMotorError(kStepperErrorNoPosition);
             return;
         }
         StepperPosition p;
-        p.address = static_cast<uint16_t>(u);
-        p.periods = static_cast<uint16_t>(v);
+        p.address = platform::TruncHeld<uint16_t>(u);
+        p.periods = platform::TruncHeld<uint16_t>(v);
         m_dLastPosition = p.Um(g_dStepperPeriodNm, g_nStepperMotorType);
         m_bPositionValid = 1;
         StepperPositionOf(axis) = m_dLastPosition;
@@ -523,7 +524,7 @@ void StepperControl::UpdatePositionDisplay()
 {
     for (int axis = 1; axis <= 3; ++axis) {
         const auto a = static_cast<size_t>(axis - 1);
-        m_nScrollPos[a] = static_cast<int>(StepperPositionOf(axis) / 50000.0 * 25000.0);
+        m_nScrollPos[a] = platform::TruncHeld<int>(StepperPositionOf(axis) / 50000.0 * 25000.0);
         m_nLastScrollPos[a] = m_nScrollPos[a];
     }
     if (onRefresh) onRefresh();

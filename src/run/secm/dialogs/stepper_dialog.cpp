@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 
@@ -446,7 +447,7 @@ int CStepper::SetComPortBaud(int baud)
 
 std::vector<uint16_t> CStepper::WaveformTable() const
 {
-    const int p = static_cast<int>(std::trunc(g_dStepperPeriodNm));
+    const int p = platform::TruncHeld<int>(std::trunc(g_dStepperPeriodNm));
     const float pi = 3.1415927f;
     const float c = v_.span, a = m_fAmplitude, k = m_fIncrement;
     const int n = p / 4;
@@ -492,7 +493,7 @@ void CStepper::GenerateAtSpeed()
         ShowError(15);
         return;
     }
-    const int p = static_cast<int>(std::trunc(g_dStepperPeriodNm));
+    const int p = platform::TruncHeld<int>(std::trunc(g_dStepperPeriodNm));
     if (!m_link.SendCommand(STEPPER_LOAD_WAVEFORM, {2 * p + 4})) {
         ShowError(1);
         return;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/text/checked_number.h"
 #include "platform/text/codec.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -417,7 +418,7 @@ void LoadSimDlg(const CvSimSettings& f, CSimDlg& d)
     d.m_fDistRange = f.distRange;
     // The document keeps the delay as a float; the dialog edits whole microseconds.
     const float delay = std::isfinite(f.timeDelay) ? f.timeDelay : 0.0f;
-    d.m_nTimeDelay = static_cast<int>(std::clamp(delay, -2e9f, 2e9f));
+    d.m_nTimeDelay = platform::TruncHeld<int>(std::clamp(delay, -2e9f, 2e9f));
     d.m_strMechanism = f.mechanismText;
     CSimMechanism& m = d.Mech();
     m.m_strText = f.mechanismText;

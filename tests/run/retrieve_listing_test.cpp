@@ -126,6 +126,46 @@ TEST_F(RetrieveListingTest, AnOlderFileListsItsModelAsNotKnown)
     EXPECT_TRUE(HasRow(rows, "Data Source:  Experiment"));
 }
 
+// A chronopotentiometry run with hold times keeps its potentials in the first half of its
+// buffers and halves them when that half fills; the retrieve file says, from then on, at how
+// many points the run halved them (word 36, rewritten when the loop settles it), so Retrieve
+// halves where the run did and gives back the run's points, not twice as many. The data length
+// is 1,024 points here: 750 potentials fill the half of 512.
+TEST_F(RetrieveListingTest, ARunThatHalvesItsPointsComesBackHalvedWhereItHalvedThem)
+{
+    const int32_t savedLength = g_nDataLength;
+    struct Restore {
+        int32_t length;
+        ~Restore() { g_nDataLength = length; }
+    } restore{savedLength};
+    g_nDataLength = 1024;
+    ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
+    OnInstrument(1, [](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, TECH_CP); });
+    test::SetUpShortRun(*doc_, TECH_CP);
+    doc_->m_presentParams.m_fSampleInterval = 0.002f; // 1.5 s of charging: 750 potentials
+    ASSERT_EQ(RunOnce(), 1);
+    const ParamSet own = doc_->m_presentParams;
+    ASSERT_GT(own.m_fSampleInterval, 0.002f) << "the run did not halve its points";
+    ASSERT_GE(own.m_nPointCount, 4);
+    ASSERT_GT(own.m_nExtraPoints, 0) << "the run held no limit";
+    const std::vector<float> x(doc_->m_pXRaw.begin(), doc_->m_pXRaw.begin() + own.m_nPointCount);
+    const std::vector<float> y(doc_->m_pYRaw.begin(), doc_->m_pYRaw.begin() + own.m_nPointCount);
+    std::string runName, retrievedName;
+    const std::vector<std::string> run = Listing(runName);
+
+    doc_->m_bDataSaved = 1;
+    doc_->OnRetrieve();
+    const ParamSet& p = doc_->m_presentParams;
+    ASSERT_EQ(p.m_nPointCount, own.m_nPointCount);
+    EXPECT_EQ(p.m_nExtraPoints, own.m_nExtraPoints);
+    EXPECT_EQ(p.m_fSampleInterval, own.m_fSampleInterval);
+    for (int32_t i = 0; i < own.m_nPointCount; ++i) {
+        ASSERT_EQ(doc_->m_pXRaw[size_t(i)], x[size_t(i)]) << "point " << i;
+        ASSERT_EQ(doc_->m_pYRaw[size_t(i)], y[size_t(i)]) << "point " << i;
+    }
+    test::ExpectSameRows(run, Listing(retrievedName));
+}
+
 INSTANTIATE_TEST_SUITE_P(Chooser, RetrieveListingTest, ::testing::ValuesIn(test::ChooserTechniques()),
                          [](const ::testing::TestParamInfo<int>& i) { return "technique" + std::to_string(i.param); });
 

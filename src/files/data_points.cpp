@@ -921,7 +921,8 @@ void ComputePointXInto(CDataFileRec& r, float* x, int64_t length)
         case 41: {
             // Each point steps first, as a time axis does: up by the interval, and with two
             // segments back down by it from the turning point on; its count of steps from Init
-            // E, in double precision.
+            // E, in double precision. Every file of the technique means this; a run, whose
+            // first point lies at Init E (and a sampling run's at t = 0), stores its own X.
             const int64_t net = par[10] == 2 && i >= half41 ? 2 * half41 - i - 1 : i + 1;
             v = static_cast<float>(start + static_cast<double>(net) * static_cast<double>(d));
             setX(0, i, v);

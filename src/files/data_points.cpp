@@ -877,14 +877,10 @@ void ComputePointXInto(CDataFileRec& r, float* x, int64_t length)
         v = static_cast<float>(start + static_cast<double>(steps) * static_cast<double>(d));
     };
     const int c = r.m_nSstepCurves;
-    // FT A.C. voltammetry of two segments turns at the middle of its total points, within the
-    // points.
+    // FT A.C. voltammetry of two segments steps back from half its total points on. A total
+    // that lies outside the points (negative, beyond them, not a number) turns at their first
+    // or after their last: every point stays a step from its neighbours.
     const int64_t half41 = std::clamp<int64_t>(platform::TruncInt(par[87]) / 2, 0, n);
-    // It turns at Final E, where the scan up reaches it; else (words that do not agree) at the
-    // middle point, so that every point is a step from its neighbour.
-    float turn41 = par[0] + static_cast<float>(half41) * d;
-    if (std::fabs(static_cast<double>(turn41) - static_cast<double>(par[3])) <= 0.5 * std::fabs(static_cast<double>(d)))
-        turn41 = par[3];
     double sweep = v;
     int s = 0;
     for (int64_t i = 0; i < n; ++i) {
@@ -922,14 +918,16 @@ void ComputePointXInto(CDataFileRec& r, float* x, int64_t length)
             setX(0, i, v);
             setX(1, i, v);
             break;
-        case 41:
-            // The potentials the run applied, worked out as it works them out: point i at
-            // Init E plus i steps, and past the middle point of two segments back down from
-            // where the scan turned.
-            if (par[10] == 2 && i > half41) v = turn41 - static_cast<float>(i - half41) * d;
-            else v = par[0] + static_cast<float>(i) * d;
+        case 41: {
+            // Each point steps first, as a time axis does: up by the interval, and with two
+            // segments back down by it from the turning point on; its count of steps from Init
+            // E, in double precision. Every file of the technique means this; a run, whose
+            // first point lies at Init E (and a sampling run's at t = 0), stores its own X.
+            const int64_t net = par[10] == 2 && i >= half41 ? 2 * half41 - i - 1 : i + 1;
+            v = static_cast<float>(start + static_cast<double>(net) * static_cast<double>(d));
             setX(0, i, v);
             break;
+        }
         case 18:
             Next();
             setX(0, i, v);
@@ -992,12 +990,6 @@ void ComputePointXInto(CDataFileRec& r, float* x, int64_t length)
             Next();
             setX(0, i, v);
             if (r.m_hdr[29] == 2) setX(1, i, v);
-            break;
-        case 38:
-            // The sampling scheme takes its first sample at t = 0.
-            v = static_cast<float>(start + static_cast<double>(i) * static_cast<double>(d));
-            setX(0, i, v);
-            if (s2) setX(1, i, v);
             break;
         default:
             Next();

@@ -278,7 +278,12 @@ TEST_F(DataFileDocLoad, TheSettingsBesideTheSetComeBackWithTheFile)
         run.m_pYRaw[1] = 2.0f;
         const bool used = c.value >= 0;
         run.*c.setting = used ? c.value : 7;
-        if (c.runWritesWord) p.m_bSecondChannel = c.value;
+        // A word the run writes itself stays as the run wrote it, whatever the document's
+        // setting has become since.
+        if (c.runWritesWord) {
+            p.m_bSecondChannel = c.value;
+            run.*c.setting = 1 - c.value;
+        }
         PutRunSettingsInSet(run, p);
         CDataFileRec rec;
         FillRecordFromDocument(rec, run, "", kModelNumberWk60);

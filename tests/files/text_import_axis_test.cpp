@@ -493,10 +493,52 @@ TEST_F(ImportAxis, ADataSetOneStepOffItsAxisKeepsItsX)
     for (int i = 0; i < 50; ++i) EXPECT_EQ(doc_->m_pXRaw[size_t(i)], 0.1f * float(i)) << i;
 }
 
-// Sweep-step functions count their steps in double precision, as every other axis, and FT A.C.
-// voltammetry works each point out from Init E or Final E as its run does: 65,536 points are
-// where the run put them.
-TEST(ReaderAxis, SweepStepAndFtAcAxesAreWhereTheRunPutThePoints)
+// A legacy triple pulse time base lists each cycle by its number; its times are the numbers
+// scaled by the cycle's length (the three step times, 0.3 s here, not 1). The rows' unit scales
+// with them: half a cycle is how far a row may lie from the axis the data set describes. Rows
+// one cycle apart lie on that axis and take its times; rows with a cycle missing (1, 2, 3, 5)
+// lie on no axis within half a cycle and keep their times read, though they lie within half a
+// second of one.
+TEST_F(ImportAxis, AScaledLegacyTimeBaseJudgesItsRowsInScaledUnits)
+{
+    const std::string params = "Init E (mV) = 100\nIncrement E (mV) = 0\nNumber of Steps = 3\nData Set 1\n"
+                               "E (mV) = 100\nTime (msec) = 100\nData Set 2\nE (mV) = 300\nTime (msec) = 100\n"
+                               "Data Set 3\nE (mV) = -500\nTime (msec) = 100\n";
+    const auto legacy = [&](const std::vector<int>& cycles) {
+        std::string rows;
+        for (int set = 0; set < 3; ++set)
+            for (int c : cycles) rows += std::to_string(c) + ", " + std::to_string(set * 100 + c) + "\n";
+        return Crlf("Date: 07 Mar 95\nTime: 09:05:02\nLabel: old run\nTriple Pulse Time Base\nfree line\nfree line\n" +
+                    params + "\nComments\n##\n" + rows);
+    };
+    // The cycle's length as the reader adds the step times up.
+    const float cycle = 0.1f + 0.1f + 0.1f;
+
+    int result = -1;
+    auto rec = Import(legacy({1, 2, 3, 4, 5, 6}), &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(rec->m_hdr[38], 6);
+    EXPECT_FLOAT_EQ(rec->m_par[12], cycle);
+    ParamSet set;
+    CopyRecordToParamSet(*rec, set);
+    const std::vector<float> axis = ReaderXAxis(set, 6);
+    ASSERT_EQ(axis.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(rec->m_pDataX[size_t(i)], axis[size_t(i)]) << i;
+        EXPECT_NEAR(rec->m_pDataX[size_t(i)], 0.3 * (i + 1), 1e-6) << i;
+    }
+
+    const int cycles[] = {1, 2, 3, 5};
+    rec = Import(legacy({1, 2, 3, 5}), &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(rec->m_hdr[38], 4);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(rec->m_pDataX[size_t(i)], float(cycles[i]) * cycle) << i;
+}
+
+// Sweep-step functions and FT A.C. voltammetry count their steps in double precision, as every
+// other axis: 65,536 points are where a data file's reader puts them, each step first (FT A.C.
+// voltammetry from Init E + the interval, and back down from half the total points on).
+TEST(ReaderAxis, SweepStepAndFtAcAxesCountTheirStepsInDouble)
 {
     constexpr int64_t n = 65536;
     ParamSet ssf;
@@ -520,23 +562,17 @@ TEST(ReaderAxis, SweepStepAndFtAcAxesAreWhereTheRunPutThePoints)
         ASSERT_EQ(x[size_t(i)], float(v)) << i;
     }
 
-    // The run's step: the scan from Init E to Final E twice over the total points. The first
-    // point lies at Init E, the middle one at Final E; past it the scan steps back.
     ParamSet ft;
     ft.m_nTechnique = TECH_FTACV;
     ft.m_fInitE = -0.4f;
-    ft.m_fFinalE = 0.25f;
+    ft.m_fSampleInterval = 1e-5f;
     ft.m_fSegments = 2;
     ft.m_fTolerance = float(n); // the total points: half-way the sweep turns back
-    const float step = (0.25f - -0.4f) * 2.0f / 65536.0f;
-    ft.m_fSampleInterval = step;
     const std::vector<float> y = ReaderXAxis(ft, n);
     ASSERT_EQ(int64_t(y.size()), n);
-    EXPECT_EQ(y[0], -0.4f);
-    EXPECT_NEAR(y[size_t(n / 2)], 0.25f, 1e-6f);
     for (int64_t i = 0; i < n; ++i) {
-        const float run = i <= n / 2 ? -0.4f + float(i) * step : 0.25f - float(i - n / 2) * step;
-        ASSERT_EQ(y[size_t(i)], run) << i;
+        const double up = double(std::min<int64_t>(i + 1, n / 2)), down = double(std::max<int64_t>(i + 1 - n / 2, 0));
+        ASSERT_EQ(y[size_t(i)], float(double(-0.4f) + (up - down) * double(1e-5f))) << i;
     }
 }
 

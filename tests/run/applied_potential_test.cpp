@@ -5,13 +5,17 @@
 // potential the instrument applied for the point's reading (the base of the pulse families),
 // as the instrument's own record of the run has it, within one code of the DAC that set it.
 // A differential pulse run then lists its peak where the closed form for the emulated couple
-// puts it.
+// puts it. An FT A.C. voltammetry run applies, lists, saves and imports the ramp its parameters
+// give in closed form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -21,8 +25,10 @@
 #include "document/app_settings.h"
 #include "document/test_support.h"
 #include "emulator/instrument.h"
+#include "files/format_x_reader.h"
 #include "files/text/list_data.h"
 #include "link/instr_command_code.h"
+#include "platform/scripted/scripted_host.h"
 #include "run/document_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
@@ -332,6 +338,105 @@ TEST(AppliedPotentialCoverage, EveryLoopOfEveryPotentialTechniqueIsRun)
         EXPECT_TRUE(reached.count(t)) << "technique " << t << " has no row";
     EXPECT_EQ(int(reached.size()), potential);
 }
+
+// ---- FT A.C. voltammetry's ramp against the scan's closed form -----------------------------------
+
+// An FT A.C. voltammetry run of `points` total points ramps from Init E to Final E over them,
+// once or, with two segments, up to Final E at the middle point and back: point i at Init E +
+// i (Final E - Init E) segments / points, worked out here from the parameters alone. The
+// potential the instrument applied for each point's reading is that, within its DAC's codes;
+// the run lists it, keeps that interval, and its saved file reads it back (a second reader of
+// the layout); the import of its listing takes the same interval and lists the same points.
+class FtacvRampTest : public InstrumentRunTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        InstrumentRunTest::SetUp();
+        if (HasFatalFailure()) return;
+        test::ListWholeDataSet(false);
+        g_appSettings.g_nTextSigFigures = 6;
+        g_appSettings.g_bOverrideWarning = 0;
+        g_appSettings.g_bSaveTextAsWell = 0;
+        StartInstrument(test::ShortRunInstrument());
+    }
+};
+
+TEST_P(FtacvRampTest, TheAppliedRampIsTheScansClosedForm)
+{
+    const int segments = GetParam();
+    constexpr int kPoints = 256;
+    const double initE = -0.1, finalE = 0.3;
+    test::SetUpShortRun(*doc_, TECH_FTACV);
+    ParamSet& p = doc_->m_presentParams;
+    p.m_fInitE = float(initE);
+    p.m_fFinalE = float(finalE);
+    p.m_fAmplitude = 0.01f;
+    p.m_fFrequency = 100.0f;
+    p.m_fRunTime = 64.0f;            // points a sine
+    p.m_fTolerance = float(kPoints); // total points
+    p.m_fSegments = float(segments);
+    OnInstrument(1, [](emulator::Instrument& i) { i.State().appliedRuns.clear(); });
+    ASSERT_EQ(RunOnce(), 1);
+    ASSERT_EQ(p.m_nPointCount, kPoints) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+
+    const double step = (double(float(finalE)) - double(float(initE))) * segments / kPoints;
+    const auto closedForm = [&](int i) {
+        const int net = segments == 2 && i > kPoints / 2 ? kPoints - i : i;
+        return double(float(initE)) + net * step;
+    };
+    EXPECT_NEAR(p.m_fSampleInterval, step, 1e-6 * std::fabs(step)) << "the run's interval";
+
+    const std::vector<emulator::AppliedRun> runs =
+        OnInstrument(1, [](emulator::Instrument& i) { return i.State().appliedRuns; });
+    const emulator::AppliedRun* run = nullptr;
+    for (const emulator::AppliedRun& r : runs)
+        if (r.code == CMD_RUN_FTACV) run = &r;
+    ASSERT_TRUE(run) << "the instrument recorded no FT A.C. voltammetry run";
+    ASSERT_EQ(run->readings.size(), size_t(kPoints));
+    // Saved as a text file: the data file and the listing beside it.
+    const std::filesystem::path dir = test::FreshTempDir();
+    const std::string bin = (dir / "ftacv.bin").string(), text = (dir / "ftacv.txt").string();
+    platform::ScriptedHost host;
+    host.Install();
+    host.AnswerSaveFile(text, 1); // type Text
+    doc_->OnSave();
+    std::ifstream in(bin, std::ios::binary);
+    const test::FormatX file = test::ReadFormatX(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(file.ok) << file.why;
+    ASSERT_EQ(file.points, kPoints);
+    int misses = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        const emulator::AppliedReading& a = run->readings[size_t(i)];
+        const double tolerance = 1.5 * a.codeVolts * 1.01 + 1e-6;
+        const double e = closedForm(i);
+        if (std::fabs(a.volts - e) > tolerance && misses++ < 5)
+            ADD_FAILURE() << "point " << i << ": the instrument applied " << a.volts << " V, the scan's " << e << " V";
+        if (std::fabs(double(doc_->m_pXRaw[size_t(i)]) - e) > 1e-6 && misses++ < 5)
+            ADD_FAILURE() << "point " << i << ": the run lists " << doc_->m_pXRaw[size_t(i)] << " V, the scan's " << e
+                          << " V";
+        if (std::fabs(double(file.x[size_t(i)]) - e) > 1e-6 && misses++ < 5)
+            ADD_FAILURE() << "point " << i << ": the saved file reads " << file.x[size_t(i)] << " V, the scan's " << e
+                          << " V";
+    }
+    EXPECT_EQ(misses, 0) << "of " << kPoints << " points";
+
+    // The listing imported into a window of its own.
+    CLbDoc imported;
+    ASSERT_TRUE(imported.AllocateDataArrays(size_t(g_nDataLength)));
+    imported.m_nModel = doc_->m_nModel;
+    host.AnswerOpenFile({text});
+    imported.OnImportTextFile();
+    const ParamSet& q = imported.m_presentParams;
+    ASSERT_EQ(q.m_nPointCount, kPoints);
+    EXPECT_NEAR(q.m_fSampleInterval, step, 1e-6 * std::fabs(step)) << "the imported interval";
+    for (int i = 0; i < kPoints; ++i)
+        ASSERT_NEAR(imported.m_pXRaw[size_t(i)], closedForm(i), 0.0005 + 1e-6) << "the imported point " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, FtacvRampTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return i.param == 1 ? std::string("one_segment") : std::string("two_segments");
+                         });
 
 // ---- a differential pulse peak against the closed form ------------------------------------------
 

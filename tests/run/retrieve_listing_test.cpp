@@ -17,6 +17,7 @@
 #include "document/new_data_set.h"
 #include "emulator/instrument.h"
 #include "files/retrieve_fixture.h"
+#include "platform/clock/clock.h"
 #include "platform/clock/local_time.h"
 #include "platform/paths/paths.h"
 #include "run/document_run_fixture.h"
@@ -124,6 +125,63 @@ TEST_F(RetrieveListingTest, AnOlderFileListsItsModelAsNotKnown)
     EXPECT_TRUE(HasRow(rows, "Instrument Model:  not known"));
     EXPECT_FALSE(HasRow(rows, "Instrument Model:  QRX"));
     EXPECT_TRUE(HasRow(rows, "Data Source:  Experiment"));
+}
+
+// A chronopotentiometry run with hold times keeps its potentials in the first half of its
+// buffers and halves them when that half fills. The retrieve file says at how many points the
+// run halves them (word 36), written as the loop settles it, so that the file says it while the
+// run goes on (a run the program never ended leaves the file so), and at the run's end; Retrieve
+// then halves where the run did and gives back the run's points, whatever the data length is
+// when it reads them. The run's data length is 1,024 points (750 potentials fill the half of
+// 512); Retrieve reads after the setting has grown to 4,096.
+TEST_F(RetrieveListingTest, ARunThatHalvesItsPointsComesBackHalvedWhereItHalvedThem)
+{
+    const int32_t savedLength = g_nDataLength;
+    struct Restore {
+        int32_t length;
+        ~Restore() { g_nDataLength = length; }
+    } restore{savedLength};
+    g_nDataLength = 1024;
+    ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
+    OnInstrument(1, [](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, TECH_CP); });
+    test::SetUpShortRun(*doc_, TECH_CP);
+    doc_->m_presentParams.m_fSampleInterval = 0.002f; // 1.5 s of charging: 750 potentials
+    // Word 36 of the file at the retrieve path while the run writes it.
+    const std::string path = platform::RetrievePath();
+    std::remove(path.c_str());
+    std::vector<uint32_t> seen;
+    platform::SetEventPump([&] {
+        std::ifstream in(path, std::ios::binary);
+        uint32_t words[kRetrieveCompactAtWord + 1] = {};
+        if (!in.read(reinterpret_cast<char*>(words), sizeof words)) return;
+        if (words[kRetrieveRunRecordWord] == uint32_t(kRunRecordStart)) seen.push_back(words[kRetrieveCompactAtWord]);
+    });
+    ASSERT_EQ(RunOnce(), 1);
+    platform::SetEventPump({});
+    ASSERT_FALSE(seen.empty()) << "the file was never read while the run wrote it";
+    for (uint32_t w : seen) EXPECT_EQ(w, 512u) << "word 36 while the run goes on";
+    const ParamSet own = doc_->m_presentParams;
+    ASSERT_GT(own.m_fSampleInterval, 0.002f) << "the run did not halve its points";
+    ASSERT_GE(own.m_nPointCount, 4);
+    ASSERT_GT(own.m_nExtraPoints, 0) << "the run held no limit";
+    const std::vector<float> x(doc_->m_pXRaw.begin(), doc_->m_pXRaw.begin() + own.m_nPointCount);
+    const std::vector<float> y(doc_->m_pYRaw.begin(), doc_->m_pYRaw.begin() + own.m_nPointCount);
+    std::string runName, retrievedName;
+    const std::vector<std::string> run = Listing(runName);
+
+    g_nDataLength = 4096;
+    ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
+    doc_->m_bDataSaved = 1;
+    doc_->OnRetrieve();
+    const ParamSet& p = doc_->m_presentParams;
+    ASSERT_EQ(p.m_nPointCount, own.m_nPointCount);
+    EXPECT_EQ(p.m_nExtraPoints, own.m_nExtraPoints);
+    EXPECT_EQ(p.m_fSampleInterval, own.m_fSampleInterval);
+    for (int32_t i = 0; i < own.m_nPointCount; ++i) {
+        ASSERT_EQ(doc_->m_pXRaw[size_t(i)], x[size_t(i)]) << "point " << i;
+        ASSERT_EQ(doc_->m_pYRaw[size_t(i)], y[size_t(i)]) << "point " << i;
+    }
+    test::ExpectSameRows(run, Listing(retrievedName));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chooser, RetrieveListingTest, ::testing::ValuesIn(test::ChooserTechniques()),

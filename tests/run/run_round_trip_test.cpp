@@ -7,7 +7,9 @@
 // come from the run's own record (its points, its parameters) and from each command's own
 // definition. The option table (run_option_rows.h) adds every option a chooser technique's
 // dialog or a macro line sets: the run lists as its saved file opened, with the parameters its
-// dialog copies, and lists no column of zeros as measured.
+// dialog copies, and lists no column of zeros as measured. Every saved file is read again by a
+// second reader of the file's layout (files/format_x_reader.h), as any version of the program
+// reads it: each point's X is the run's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,10 +25,12 @@
 #include "document/lb_doc.h"
 #include "document/test_support.h"
 #include "files/data_curves.h"
+#include "files/format_x_reader.h"
 #include "platform/clock/local_time.h"
 #include "platform/scripted/scripted_host.h"
 #include "processing/commands/override_commands.h"
 #include "run/document_run_fixture.h"
+#include "run/run_dispatch.h"
 #include "run/run_listing_support.h"
 #include "run/run_option_rows.h"
 #include "run/short_runs.h"
@@ -87,12 +91,37 @@ struct RunRecord {
     int64_t n = 0;
 };
 
-// A run's own data went through no processing: its listing names none (a run whose X are not
-// those its data file computes would be marked as an X math operation).
-void ExpectNoProcessingLine(const std::vector<std::string>& listing)
+// A run's own data went through no processing: its listing names none, except where the run's
+// axis is not the one a data file computes. FT A.C. voltammetry starts at Init E and the
+// sampling scheme at t = 0, a step before a file's computed axis: their X are stored, which the
+// file's words (and so the listing) call an X math operation.
+void ExpectProcessingLineAsTheFileSays(const std::vector<std::string>& listing, int technique)
 {
-    for (const std::string& line : listing)
-        EXPECT_NE(line.rfind("Data Proc", 0), 0u) << "the run's listing says \"" << line << "\"";
+    const bool xStored = technique == TECH_FTACV || technique == TECH_SMPL;
+    int said = 0;
+    for (const std::string& line : listing) {
+        if (line.rfind("Data Proc", 0) != 0) continue;
+        if (xStored && line.rfind("Data Proc:  X Math Operation", 0) == 0) {
+            ++said;
+            continue;
+        }
+        ADD_FAILURE() << "the run's listing says \"" << line << "\"";
+    }
+    if (xStored) {
+        EXPECT_EQ(said, 1) << "the run's listing does not say its X are stored";
+    }
+}
+
+// Each point's X as a reader of the data file's layout reads them (format_x_reader.h, apart
+// from the program's reader) is the run's own.
+void ExpectTheLayoutReadsTheRunsX(const std::string& file, const std::vector<float>& x, int64_t n)
+{
+    const test::FormatX layout = test::ReadFormatX(file);
+    ASSERT_TRUE(layout.ok) << layout.why;
+    ASSERT_EQ(layout.points, n);
+    ASSERT_GE(int64_t(x.size()), n);
+    for (int64_t i = 0; i < n; ++i)
+        ASSERT_EQ(layout.x[size_t(i)], x[size_t(i)]) << "a reader of the layout reads X " << i << " elsewhere";
 }
 
 class RoundTripFixture : public test::DocumentRunTest<> {
@@ -194,8 +223,9 @@ protected:
         const RunRecord own = Record(*doc_);
         CParamSmD ownRecord = test::RecordOf(*doc_);
         const std::vector<std::string> window = Listing(*doc_);
-        ExpectNoProcessingLine(window);
+        ExpectProcessingLineAsTheFileSays(window, technique_);
         const std::string first = Save(*doc_, "run.bin");
+        ExpectTheLayoutReadsTheRunsX(first, own.x, own.n);
         const std::unique_ptr<CLbDoc> opened = Open("run.bin");
         const std::vector<std::string> back = Listing(*opened);
         EXPECT_EQ(test::FirstListingDifference(window, back), "");
@@ -357,6 +387,53 @@ TEST_P(RunOptionRoundTripTest, TheRunListsAsItsSavedFileOpened)
         return;
     }
     ExpectSavedAndOpenedAsTheRun(o.name);
+}
+
+// Chronopotentiometry's "Current Control" has the run record the current as its second channel,
+// and the run writes the data's second-channel word itself, from what it recorded. The
+// document's setting (the next run's set-up) may change while the run goes on and after it:
+// the data keep the run's own word, Save stores it, and Open gives back the current the run
+// recorded and the setting it ran with.
+class CpCurrentControlTest : public RoundTripFixture {
+protected:
+    void SetUp() override
+    {
+        RoundTripFixture::SetUp();
+        if (HasFatalFailure()) return;
+        Begin(TECH_CP);
+    }
+};
+
+TEST_F(CpCurrentControlTest, TheRunsSecondChannelWordIsSavedAsTheRunWroteIt)
+{
+    test::SetUpShortRun(*doc_, TECH_CP);
+    doc_->m_bAuxCurrentControl = 1;
+    // The two-signal loop of chronopotentiometry, and the setting turned off as it ends.
+    const RunLoopFn* builtIn = FindRunLoop(RunLoop::CpDual);
+    ASSERT_TRUE(builtIn);
+    const RunLoopFn loop = *builtIn;
+    bool ran = false;
+    RegisterRunLoop(RunLoop::CpDual, [this, loop, &ran](CRunEngine& e, platform::DeviceContext* dc) {
+        loop(e, dc);
+        ran = true;
+        doc_->m_bAuxCurrentControl = 0;
+    });
+    RunOnce();
+    RegisterBuiltInRunLoops();
+    ASSERT_TRUE(ran) << "the run took another loop";
+    ASSERT_GE(doc_->m_presentParams.m_nPointCount, 4) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+    ASSERT_EQ(doc_->m_bAuxCurrentControl, 0);
+    EXPECT_EQ(doc_->m_presentParams.m_bSecondChannel, 1) << "the data lost the run's own second-channel word";
+    const RunRecord own = Record(*doc_);
+    const std::vector<std::string> window = Listing(*doc_);
+    Save(*doc_, "run.bin");
+    const std::unique_ptr<CLbDoc> opened = Open("run.bin");
+    EXPECT_EQ(opened->m_presentParams.m_bSecondChannel, 1) << "the file lost the run's own second-channel word";
+    EXPECT_EQ(opened->m_bAuxCurrentControl, 1) << "Open did not give back the setting the run ran with";
+    EXPECT_EQ(test::FirstListingDifference(window, Listing(*opened)), "");
+    const RunRecord read = Record(*opened);
+    ASSERT_EQ(read.y.size(), own.y.size()) << "the opened data hold other curves";
+    for (size_t i = 0; i < own.y.size(); ++i) ASSERT_EQ(read.y[i], own.y[i]) << "Y " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, RunOptionRoundTripTest, ::testing::ValuesIn(test::RunOptionIndexes()),

@@ -806,6 +806,27 @@ void CDataFileRec::ParseOwnTextSection()
 
     // The points' X as the data set's description gives them, where the rows say so.
     if (!st.fitSection) PlaceRowsOnDescribedAxis(*this, points, units);
+    // FT A.C. voltammetry lists the potentials its run applied, which its data store: rows that
+    // print as that ramp are its values.
+    if (t == TECH_FTACV && !st.fitSection && units.unit.size() >= size_t(points) && points > 0) {
+        const float* par = m_par.data();
+        const auto ramp = [&](int32_t i) {
+            return FtacvRunPotential(par[kParInitE], par[kParFinalE], par[kParSegments], par[kParTotalPoints], i);
+        };
+        // Within half the row's last digit (a tie printed either way), and the step of single
+        // precision the row's decimal was read into.
+        const auto printsAs = [&](int32_t i) {
+            const double x = m_pDataX[size_t(i)];
+            const double h = HalfUnit(units.unit[size_t(i)]) * (1.0 + 1e-6) + 2.0 * std::fabs(x) * 0x1p-23;
+            return std::fabs(x - double(ramp(i))) <= h;
+        };
+        int32_t i = 0;
+        while (i < points && printsAs(i)) ++i;
+        if (i == points) {
+            for (i = 0; i < points; ++i) m_pDataX[size_t(i)] = ramp(i);
+            m_opt[24] = 1; // stored: not the axis a data file computes
+        }
+    }
 
     // 6. Curves into consecutive blocks of n points; every source is taken before a block is
     //    written, so no block overwrites a source it has not yet read.

@@ -140,21 +140,13 @@ std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_pt
         if (auto hi = Outside(b, *b.max, false)) probe(b, ExactText(b, *hi), RangeMessage(b));
     }
 
-    // Filled with what a file may hold (no number, out of range, beyond the type), every
-    // number field offers a value its own OK accepts, and OK stores what it showed.
+    // Filled with what a file may hold that no text of the field stands for (no number, an
+    // infinity), every real field offers a value its own OK accepts, and OK stores what it
+    // showed.
     for (const Binding& b : table) {
-        if (!IsNumber(b) || !first->HasControl(b.controlId)) continue;
-        std::vector<double> fills;
-        if (b.kind == BindKind::Int) {
-            fills = {double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())};
-        } else {
-            const double inf = std::numeric_limits<double>::infinity();
-            fills = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 3e38, -3e38};
-        }
-        if (b.HasRange()) {
-            for (auto v : {Outside(b, *b.min, true), Outside(b, *b.max, false)})
-                if (v) fills.push_back(*v);
-        }
+        if (!IsNumber(b) || b.kind == BindKind::Int || !first->HasControl(b.controlId)) continue;
+        const double inf = std::numeric_limits<double>::infinity();
+        const std::vector<double> fills = {std::numeric_limits<double>::quiet_NaN(), inf, -inf};
         for (double fill : fills) {
             std::unique_ptr<Dialog> d = make();
             const Binding* own = nullptr;
@@ -162,16 +154,9 @@ std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_pt
                 if (x.controlId == b.controlId && x.kind == b.kind) own = &x;
             if (!own) break;
             // A binding may write through to a record outside the dialog: put it back after.
-            double before = 0;
-            if (b.kind == BindKind::Int) {
-                if (!own->getInt || !own->setInt) break;
-                before = own->getInt();
-                own->setInt(int(fill));
-            } else {
-                if (!own->getNumber || !own->setNumber) break;
-                before = own->getNumber();
-                own->setNumber(fill);
-            }
+            if (!own->getNumber || !own->setNumber) break;
+            const double before = own->getNumber();
+            own->setNumber(fill);
             DialogScript script(d->TemplateId());
             std::string shown;
             for (const Binding& x : table)
@@ -190,14 +175,12 @@ std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_pt
             } else {
                 // What OK stored is what the field showed, read as the field reads it.
                 std::optional<double> read = ParseDouble(shown);
-                double stored = b.kind == BindKind::Int ? double(own->getInt()) : own->getNumber();
-                double expect = read ? (b.kind == BindKind::Float ? double(float(*read)) : *read) : 0;
-                if (b.kind == BindKind::Int) expect = read ? double((long long)*read) : 0;
+                const double stored = own->getNumber();
+                const double expect = read ? (b.kind == BindKind::Float ? double(float(*read)) : *read) : 0;
                 if (!read || stored != expect)
                     out.push_back({b.controlId, typed, "stored as shown", "stored " + FormatG(stored, 9)});
             }
-            if (b.kind == BindKind::Int) own->setInt(int(before));
-            else own->setNumber(before);
+            own->setNumber(before);
         }
     }
 

@@ -70,29 +70,35 @@ std::pair<double, double> RealBounds(const Binding& b)
     return {lo, hi};
 }
 
-// The value a number field offers when it is filled with `value`: one its own OK accepts, so
-// that a member read from a file never shows as text the dialog refuses or reads as something
-// else. Out of range: the nearest bound; NaN: 0, held to the range; Float and Double fields
-// are held to what their type holds. A dialog that has a better default for a value that is
-// no number puts it in its member before it opens.
+// The value a number field offers when it is filled with `value`. A value that no text of the
+// field can stand for (not a number, an infinity, beyond what a Float holds) never shows as a
+// text the field reads as something else ("1.#QNAN" read back as 1): no number offers 0 held
+// to the range, the others the nearest bound (the type's largest value without a range). A
+// number the field can show stays as it is, also out of range, where OK says what the field
+// takes. A dialog that has a better value for a member read from a file puts it in the member
+// before it opens.
 double OfferedNumber(const Binding& b, double value)
 {
-    if (b.kind == BindKind::Int) return b.HasRange() ? std::clamp(value, std::ceil(*b.min), std::floor(*b.max)) : value;
+    if (b.kind == BindKind::Int) return value;
     const auto [lo, hi] = RealBounds(b);
-    if (std::isnan(value)) value = 0.0;
-    return std::clamp(value, lo, hi);
+    const bool single = b.kind == BindKind::Float;
+    const double most = single ? double(std::numeric_limits<float>::max()) : std::numeric_limits<double>::max();
+    if (std::isnan(value)) return std::clamp(0.0, lo, hi);
+    if (std::fabs(value) > most) return std::clamp(value, lo, hi);
+    return value;
 }
 
-// The text a Float or Double field offers for `value` (held as above): the field's own
-// "%.*g" form, with more digits only where that form would round past a bound.
+// The text a Float or Double field offers for `value` (as above): the field's own "%.*g" form;
+// a value inside the range with more digits only where that form would round past a bound.
 std::string OfferedNumberText(const Binding& b, double value)
 {
     const double v = OfferedNumber(b, value);
     const bool single = b.kind == BindKind::Float;
     const auto [lo, hi] = RealBounds(b);
+    const int first = single ? kFloatDigits : kDoubleDigits, last = single ? 9 : 17;
+    if (v < lo || v > hi) return FormatG(v, first);
     // The shortest text from the field's own digits up that reads back inside the bounds
     // (9 and 17 digits read back exactly).
-    const int first = single ? kFloatDigits : kDoubleDigits, last = single ? 9 : 17;
     std::string text;
     for (int digits = first; digits <= last; ++digits) {
         text = FormatG(v, digits);
@@ -113,7 +119,7 @@ void Load(Dialog& dialog, const Binding& b)
         if (b.getNumber) c.SetText(OfferedNumberText(b, b.getNumber()));
         break;
     case BindKind::Int:
-        if (b.getInt) c.SetText(IntText(int(OfferedNumber(b, b.getInt()))));
+        if (b.getInt) c.SetText(IntText(b.getInt()));
         break;
     case BindKind::Text:
         if (b.maxChars) c.SetLimitText(b.maxChars);

@@ -329,9 +329,10 @@ TEST(TextLimit, TypingStopsAtTheLimitInCharactersAndLongerProgramTextIsRefused)
               "\xC2\xB5");
 }
 
-// A dialog filled with what a file may hold offers only values its own OK accepts: a number
-// out of range shows as the nearest bound, one that is no number as 0 (held to the range),
-// one beyond a float as the largest float; OK then takes what was shown, with no message.
+// A dialog filled with what a file may hold that no text of a field stands for offers only
+// values its own OK accepts: no number shows as 0 (held to the range), an infinity as the
+// nearest bound (the largest float without a range); OK then takes what was shown, with no
+// message. A number out of range shows as it is, and OK says what the field takes.
 TEST(ExchangeFill, OutOfRangeAndNoNumberOfferWhatOkAccepts)
 {
     ScriptedHost host;
@@ -345,10 +346,9 @@ TEST(ExchangeFill, OutOfRangeAndNoNumberOfferWhatOkAccepts)
         const char *initText, *segmentsText, *quietText, *lockedText;
     };
     const Case cases[] = {
-        {nan, 0, nan, nan, "0.001", "1", "0", "0"},
-        {3e38f, 1000, inf, inf, "10", "100", "3.40282e+038", "10"},
-        {-5.0f, std::numeric_limits<int>::min(), -inf, -3e38f, "0.001", "1", "-3.40282e+038", "-10"},
-        {1e-9f, std::numeric_limits<int>::max(), 1e10f, 10.5f, "0.001", "100", "1e+010", "10"},
+        {nan, 5, nan, nan, "0.001", "5", "0", "0"},
+        {inf, 5, inf, inf, "10", "5", "3.40282e+038", "10"},
+        {-inf, 5, -inf, -inf, "0.001", "5", "-3.40282e+038", "-10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.initText) + " " + c.segmentsText + " " + c.quietText);
@@ -392,7 +392,7 @@ TEST(ExchangeFill, OutOfRangeAndNoNumberOfferWhatOkAccepts)
     Bounded b;
     b.high = nan;
     b.fine = 0.1234567f;
-    b.wide = std::numeric_limits<double>::max();
+    b.wide = std::numeric_limits<double>::infinity();
     std::vector<std::string> shown;
     host.ClearRecords();
     host.QueueDialog(DialogScript(kSampleDialogId)
@@ -407,6 +407,23 @@ TEST(ExchangeFill, OutOfRangeAndNoNumberOfferWhatOkAccepts)
     EXPECT_EQ(b.high, 0.5f);
     EXPECT_EQ(b.fine, 0.1234567f);
     EXPECT_EQ(b.wide, 1e300);
+
+    SampleDialog out;
+    out.m_fInitE = 3e38f;
+    out.m_nSegments = 1000;
+    std::string initShown, segmentsShown;
+    host.ClearRecords();
+    host.QueueDialog(DialogScript(kSampleDialogId)
+                         .Do([&](Dialog& d) {
+                             initShown = d.GetItemText(kIdInitE);
+                             segmentsShown = d.GetItemText(kIdSegments);
+                         })
+                         .Ok()
+                         .Cancel());
+    EXPECT_EQ(out.DoModal(), IDCANCEL);
+    EXPECT_EQ(initShown, "3e+038");
+    EXPECT_EQ(segmentsShown, "1000");
+    EXPECT_EQ(host.LastMessageText(), "Enter a number between 0.001 and 10.");
 }
 
 } // namespace

@@ -42,8 +42,8 @@ TEST(ExchangeProbe, ReportsAFieldThatAcceptsTooMuch)
     // beyond 32 bits either way, and both neighbours of the range.
     std::map<std::string, ProbeMismatch> byText;
     for (const auto& m : mismatches) byText[m.typed] = m;
-    // Filled with what a file may hold (both ends of an int, both neighbours of the range),
-    // the field offers values OK accepts, but OK never stores them: four more.
+    // An integer field holds no value that its text cannot stand for, so the probe fills it
+    // with nothing of a file's: no mismatch of that kind.
     std::map<std::string, ProbeMismatch> fills;
     for (auto it = byText.begin(); it != byText.end();) {
         if (it->first.starts_with("(filled with ")) {
@@ -53,10 +53,7 @@ TEST(ExchangeProbe, ReportsAFieldThatAcceptsTooMuch)
             ++it;
         }
     }
-    ASSERT_EQ(fills.size(), 4u);
-    const ProbeMismatch& aboveRange = fills.at("(filled with 101, shows '100')");
-    EXPECT_EQ(aboveRange.expected, "stored as shown");
-    EXPECT_EQ(aboveRange.got, "stored 101");
+    EXPECT_TRUE(fills.empty());
     EXPECT_EQ(byText.size(), 6u);
     ASSERT_EQ(byText.count("0"), 1u);
     EXPECT_EQ(byText["0"].expected, "Enter an integer between 1 and 100.");

@@ -29,7 +29,7 @@ inline float FtacvRunPotential(float initE, float finalE, float segments, float 
     const float step = FtacvPotentialStep(initE, finalE, segments, totalPoints);
     const int64_t n =
         totalPoints >= 1.0f
-            ? static_cast<int64_t>(std::trunc(std::min(static_cast<double>(totalPoints), double(INT_MAX))))
+            ? platform::TruncHeld<int64_t>(std::trunc(std::min(static_cast<double>(totalPoints), double(INT_MAX))))
             : 0;
     const bool twoSegments = segments >= 2.0f && segments < 3.0f;
     const int64_t half = n / 2;

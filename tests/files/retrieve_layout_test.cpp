@@ -46,7 +46,7 @@ struct Layout {
     int32_t technique;
     std::map<int, uint32_t> header;
     int records, values;        // the records written: X = k, curve c = (c + 1) / 2 - k
-    std::vector<Entry> block;   // behind the records
+    std::vector<Entry> block = {}; // behind the records
     std::optional<int64_t> blockCount = std::nullopt; // word 66, where it is not the entries'
 };
 

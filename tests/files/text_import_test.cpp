@@ -557,7 +557,9 @@ TEST_F(TextImport, TheSecondElectrodesPotentialLeavesThePotentialListAlone)
         ASSERT_EQ(result, 1) << Messages();
         EXPECT_EQ(rec->m_opt[36], 1);
         EXPECT_FLOAT_EQ(rec->m_stepE[1], c.listEntry2);
-        if (c.par >= 0) EXPECT_FLOAT_EQ(rec->m_par[size_t(c.par)], 0.7f);
+        if (c.par >= 0) {
+            EXPECT_FLOAT_EQ(rec->m_par[size_t(c.par)], 0.7f);
+        }
     }
 }
 

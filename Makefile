@@ -51,8 +51,8 @@ bench: setup
 
 # The release benchmarks beside their peers (bench/peers/, Debian's python3-scipy), alternately
 # on one pinned core: each pairing times the same work on both sides, each side repeating it
-# with the allocator limits the program sets up (the longest .bin open: into fresh pages on
-# both sides), and prints both sides' time and accuracy beside the median of the per-pair
+# with the allocator limits the program sets up (the longest .bin open and the text import: into
+# fresh pages on both sides), and prints both sides' time and accuracy beside the median of the per-pair
 # ratios and the load. Not part of CI.
 BENCH_PAIRS ?= 5
 bench-compare:

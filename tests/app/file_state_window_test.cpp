@@ -275,6 +275,18 @@ protected:
         return names;
     }
     std::string In(const std::string& name) const { return (dir_ / name).string(); }
+    // Two runs written into the folder and opened, each in a window of its own ("Lauf A.bin",
+    // then "Lauf B.bin", in front); no question about the empty first window.
+    std::pair<CLbDoc*, CLbDoc*> OpenTwoRuns(CLbApp& app)
+    {
+        const int model = app.GetActiveLbDoc()->m_nModel;
+        test::WriteCurrentCv(In("Lauf A.bin"), 200, model);
+        test::WriteCurrentCv(In("Lauf B.bin"), 180, model);
+        CLbDoc* a = app.OpenDocumentFile(In("Lauf A.bin"));
+        CLbDoc* b = app.OpenDocumentFile(In("Lauf B.bin"));
+        g_appSettings.g_bOverrideWarning = 0;
+        return {a, b};
+    }
 
     fs::path dir_;
 };
@@ -587,16 +599,11 @@ TEST_F(FileStateWindow, ExitAsksOverEachWindowOfUnsavedDataInTurn)
 {
     RunProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
-        const int model = app.GetActiveLbDoc()->m_nModel;
-        test::WriteCurrentCv(In("Lauf A.bin"), 200, model);
-        test::WriteCurrentCv(In("Lauf B.bin"), 180, model);
-        CLbDoc* a = app.OpenDocumentFile(In("Lauf A.bin"));
-        CLbDoc* b = app.OpenDocumentFile(In("Lauf B.bin"));
+        auto [a, b] = OpenTwoRuns(app);
         ASSERT_TRUE(a && b);
         // Processed since they were opened: the data exist nowhere else.
         a->m_bDataSaved = 0;
         b->m_bDataSaved = 0;
-        g_appSettings.g_bOverrideWarning = 0; // the empty first window asks nothing
         platform::ChildFrame* windowA = frame.ActiveChild();
         for (const auto& child : frame.Children())
             if (child->Title() == "Lauf A.bin") windowA = child.get();
@@ -644,14 +651,9 @@ TEST_F(FileStateWindow, QuestionsAboutUnsavedDataComeUpOverTheRestoredMainWindow
 {
     RunProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
-        const int model = app.GetActiveLbDoc()->m_nModel;
-        test::WriteCurrentCv(In("Lauf A.bin"), 200, model);
-        test::WriteCurrentCv(In("Lauf B.bin"), 180, model);
-        CLbDoc* a = app.OpenDocumentFile(In("Lauf A.bin"));
-        CLbDoc* b = app.OpenDocumentFile(In("Lauf B.bin"));
+        auto [a, b] = OpenTwoRuns(app);
         ASSERT_TRUE(a && b);
         b->m_bDataSaved = 0; // processed since it was opened
-        g_appSettings.g_bOverrideWarning = 0;
         platform::ChildFrame* windowA = nullptr;
         platform::ChildFrame* windowB = nullptr;
         for (const auto& child : frame.Children()) {

@@ -73,6 +73,12 @@ protected:
         StartEmulatorOn(1, options);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
+    // The same in step with the fake clock: the instrument's time is the program's.
+    void StartSteppedInstrument(const emulator::EmulatorOptions& options)
+    {
+        StartSteppedEmulatorOn(1, options);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    }
     // The emulator on COM1 at 2000 times its speed with a resistor of `ohms` as its cell, and
     // the retrieve file written during runs.
     void StartOnResistor(double ohms)

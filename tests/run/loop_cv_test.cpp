@@ -77,10 +77,11 @@ protected:
         ClearRunControlFlags();
         EmulatorPortsTest::TearDown();
     }
-    // The emulator with a 10 kOhm resistor as its cell, `scale` times faster than real time.
-    void Begin(double scale = 100.0)
+    // The emulator with a 10 kOhm resistor as its cell, `scale` times faster than real time
+    // (`stepped`: `scale` emulated milliseconds to each of the program's fake ones).
+    void Begin(double scale = 100.0, bool stepped = false)
     {
-        SwitchOn(scale);
+        SwitchOn(scale, stepped);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
     // The same instrument run in step with the program's fake clock, at the pace of a
@@ -787,7 +788,9 @@ TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
         emus_.clear();
         boxes_.boxes.clear();
         const bool postRun = c.rate >= 1.0f;
-        Begin(postRun ? 1.0 : 20.0); // the fault is set while the instrument sweeps
+        // The fault is set while the instrument sweeps, in step with the program's clock so that
+        // it lands inside the data however late the machine runs either side.
+        Begin(postRun ? 1.0 : 20.0, true);
         auto e = Lsv(c.rate);
         e->m_fHighE = e->m_fFinalE = 1.0f;
         CRunEngine* engine = e.get();
@@ -915,7 +918,7 @@ TEST_F(LoopCvTest, TheTeardownLeavesTheInstrumentIdleOrSaysWhatDidNotReachIt)
 TEST_F(LoopCvTest, ABabblingInstrumentInAnItRunIsToldOnce)
 {
     RegisterRunLoop(RunLoop::Amperometry, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunAmperometry(dc); });
-    Begin(100.0);
+    Begin(100.0, true);
     auto e = Engine(TECH_IT);
     e->m_fInitE = 0.1f;
     e->m_fSampleInterval = e->m_fSampleIntervalParam = 0.1f;

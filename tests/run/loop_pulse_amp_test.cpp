@@ -60,7 +60,7 @@ class PulseAmpLoopTest : public test::EngineOnResistorTest<Boxes> {
 protected:
     // A fresh engine and a fresh emulator with the resistor, `scale` times faster than real
     // time.
-    void Begin(double scale = 2000.0) { BeginOnResistor(kOhm, scale); }
+    void Begin(double scale = 2000.0, bool stepped = false) { BeginOnResistor(kOhm, scale, stepped); }
     // The step potentials and times (block words 0.. and 12..) and the number of cycles.
     void Steps(std::vector<float> potentials, std::vector<float> times, float cycles)
     {
@@ -347,7 +347,9 @@ TEST_F(PulseAmpLoopTest, StackedRowsShowTheCurrentAtThreeScalesWhileTheAxisGrows
             EXPECT_NEAR(e().m_fPaneYMax[r], scale, 1e-9) << r;
             EXPECT_NEAR(e().m_fPaneYMin[r], -scale, 1e-9) << r;
             // DDPA's right column shows channel 1 too.
-            if (ddpa) { EXPECT_NEAR(e().m_fPaneYMax[3 + r], scale, 1e-9) << r; }
+            if (ddpa) {
+                EXPECT_NEAR(e().m_fPaneYMax[3 + r], scale, 1e-9) << r;
+            }
         }
         EXPECT_NEAR(e().YBuffer()[449], -0.1 / kOhm, kStep);
         EXPECT_EQ(e().m_szStatus.rfind(ddpa ? "t = +45.00s  i1 = +" : "t = +45.00s  i = +", 0), 0u) << e().m_szStatus;
@@ -606,8 +608,8 @@ TEST_F(IpadTest, StopBeforeTheFirstValueLeavesNoPoint)
 }
 
 // Silence, a hang-up and garbage in the middle of a cycle's data end the loop within the
-// readers' deadline with the points so far. The silence comes first, while the test clock
-// still knows every byte on the line.
+// readers' deadline with the points so far. The instrument keeps the program's clock, so the
+// fault lands inside the data however late the machine runs either side.
 class PulseAmpFaultTest : public PulseAmpLoopTest {
 protected:
     void RunFaults(int loop)
@@ -615,7 +617,7 @@ protected:
         const char* kFaults[] = {"silent", "hang-up", "garbage"};
         for (int fault = 0; fault < 3; ++fault) {
             SCOPED_TRACE(kFaults[fault]);
-            Begin(100.0);
+            Begin(100.0, true);
             CRunEngine& e = this->e();
             e.m_fIncrE = 0.0f;
             for (int k = 0; k < 6; ++k) {

@@ -42,10 +42,13 @@ protected:
         if (HasFatalFailure()) return;
         g_appSettings.g_bCathodicPositive = 0;
     }
-    void Start(emulator::EmulatorOptions o = {})
+    // The instrument 100 times faster than life unless told otherwise; `stepped`: in step with
+    // the program's fake clock.
+    void Start(emulator::EmulatorOptions o = {}, bool stepped = false)
     {
         if (o.timeScale == 1.0) o.timeScale = 100.0;
-        StartInstrument(o);
+        if (stepped) StartSteppedInstrument(o);
+        else StartInstrument(o);
     }
     ParamSet& P() { return doc_->m_presentParams; }
     std::string LastBox() const { return boxes_.boxes.empty() ? "" : boxes_.boxes.back().text; }
@@ -715,7 +718,9 @@ TEST_F(QuietCellTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
             for (auto& [port, emu] : emus_) emu->Stop();
             emus_.clear();
             if (g_hComPort) g_hComPort->Close();
-            Start();
+            // In step with the program's clock, so the fault lands inside the stream however
+            // late the machine runs either side.
+            Start({}, true);
             CRunEngine e;
             e.m_nModel = kModelNumberSm00;
             e.m_nDropCount = 0;
@@ -757,7 +762,9 @@ TEST_F(QuietCellTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
             EXPECT_LT(clock_.Now() - t0, 200000u);
             EXPECT_GE(e.m_nPointCount, 12);
             for (int k = 0; k < e.m_nPointCount; ++k) ASSERT_TRUE(std::isfinite(e.YBuffer()[k])) << k;
-            if (fault < 2) { EXPECT_EQ(e.m_bLinkLost, 1); }
+            if (fault < 2) {
+                EXPECT_EQ(e.m_bLinkLost, 1);
+            }
             ClearRunControlFlags();
         }
     }

@@ -567,7 +567,9 @@ TEST_F(StepTableTest, FaultsEndEveryLoopInTimeWithThePointsKept)
             SCOPED_TRACE(std::string(kLoops[loop]) + " " + kFaults[fault]);
             // The transfer's values leave in one piece 300 ms after the sweep: on the real clock,
             // so that its fault is set before it.
-            Begin(loop == 1 ? 1.0 : 100.0);
+            // In step with the program's clock, so the fault lands inside the data however late
+            // the machine runs either side.
+            Begin(loop == 1 ? 1.0 : 100.0, true);
             CRunEngine& E = e();
             // 400 values of 0.1 s each, 0.4 s on the emulator's clock.
             E.m_fSampleIntervalParam = 0.1f;

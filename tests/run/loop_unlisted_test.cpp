@@ -534,7 +534,9 @@ TEST_F(UnlistedRunsTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
             o.timeScale = 100.0;
             o.cell.resistorOnly = true;
             o.cell.ru = 1e4;
-            StartEmulatorOn(1, o);
+            // In step with the program's clock, so the fault lands inside the stream however
+            // late the machine runs either side.
+            StartSteppedEmulatorOn(1, o);
             ASSERT_EQ(CSerialLink().OpenPort(), 1);
             CRunEngine e;
             int32_t atLeast = 0;
@@ -578,7 +580,9 @@ TEST_F(UnlistedRunsTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
             EXPECT_GE(e.m_nPointCount, atLeast);
             for (int k = 0; k < e.m_nPointCount + e.m_nSegmentCount; ++k)
                 ASSERT_TRUE(std::isfinite(e.YBuffer()[k])) << k;
-            if (fault < 2) { EXPECT_EQ(e.m_bLinkLost, 1); }
+            if (fault < 2) {
+                EXPECT_EQ(e.m_bLinkLost, 1);
+            }
             ClearRunControlFlags();
         }
     }

@@ -438,8 +438,7 @@ TEST_F(TimeLoopsTest, ALongITKeepsEachPointAtItsOwnTimeAndEndsAtTheRunTime)
     ASSERT_GE(e_.m_nMaxPoints, 64000) << "the buffers of data length " << g_nDataLength;
     e_.RunAmperometry(nullptr);
     ASSERT_EQ(e_.m_nPointCount, 64000);
-    for (int k = 0; k < 64000; k += 997)
-        EXPECT_FLOAT_EQ(e_.XBuffer()[k], float(double(k + 1) * 0.001)) << k;
+    for (int k = 0; k < 64000; k += 997) EXPECT_FLOAT_EQ(e_.XBuffer()[k], float(double(k + 1) * 0.001)) << k;
     EXPECT_FLOAT_EQ(e_.XBuffer()[63999], 64.0f);
 }
 
@@ -616,10 +615,6 @@ TEST_F(TimeLoopsTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
     const char* kFaults[] = {"silent", "hang-up", "garbage"};
     for (int fault = 0; fault < 3; ++fault) {
         for (int loop = 0; loop < 3; ++loop) {
-            // The test clock takes the step and open-circuit streams cut short for answers still
-            // on their way and lets no time pass; their silence is left to the real clock (the
-            // readers' deadline is the one the i-t case shows).
-            if (fault == 0 && loop > 0) continue;
             SCOPED_TRACE(std::string(kFaults[fault]) + " loop " + std::to_string(loop));
             for (auto& [port, emu] : emus_) emu->Stop();
             emus_.clear();
@@ -628,7 +623,9 @@ TEST_F(TimeLoopsTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
             o.timeScale = 100.0;
             o.hasRestPotential = true;
             o.restPotential = 0.1;
-            Begin(o);
+            // In step with the program's clock: the fault is armed at a point of the stream
+            // however late the machine runs either side, and the silence passes on that clock.
+            Begin(o, true);
             CRunEngine e;
             e.m_link.m_nModel = kModelNumberSm00;
             e.m_nDropCount = 0;

@@ -163,13 +163,15 @@ protected:
         ForgetSineTableSet();
         DocumentRunTest::TearDown();
     }
-    void Start(const std::string& cell, double dcOffset = 0.0, bool overload = false, double timeScale = 1e6)
+    void Start(const std::string& cell, double dcOffset = 0.0, bool overload = false, double timeScale = 1e6,
+               bool stepped = false)
     {
         emulator::EmulatorOptions o;
         o.hasRestPotential = true;
         o.timeScale = timeScale;
         o.ac.cell.spec = cell;
-        StartInstrument(o);
+        if (stepped) StartSteppedInstrument(o);
+        else StartInstrument(o);
         OnInstrument(1, [dcOffset, overload](emulator::Instrument& i) {
             i.State().ac.uploadGapMs = 1e15; // a busy machine must not cut an upload
             i.State().ac.dcOffsetVolts = dcOffset;
@@ -540,9 +542,9 @@ TEST_F(AcvRunTest, SilenceHangUpAndGarbageEndEachLoopWithItsPoints)
             emus_.clear();
             if (g_hComPort) g_hComPort->Close();
             ForgetSineTableSet();
-            // FT AC voltammetry streams on its own: the emulator runs at a pace the fault can
-            // catch (a conversion every 0.8 ms).
-            Start("r:1000", 0.0, false, loop == 0 ? 1e6 : 10.0);
+            // In step with the program's clock, so the fault lands inside the stream however
+            // late the machine runs either side (FT AC voltammetry streams on its own).
+            Start("r:1000", 0.0, false, loop == 0 ? 1e6 : 10.0, true);
             std::unique_ptr<CRunEngine> e;
             if (loop == 0) {
                 e = Engine(TECH_ACV, 100.0f, 0.01f, 0.0f, 0.5f, 0.01f, 0.2f);
@@ -572,7 +574,9 @@ TEST_F(AcvRunTest, SilenceHangUpAndGarbageEndEachLoopWithItsPoints)
             EXPECT_GE(e->m_nPointCount, 12);
             const int stored = loop == 0 ? 3 * e->m_nPointCount : e->m_nPointCount;
             for (int k = 0; k < stored; ++k) ASSERT_TRUE(std::isfinite(e->YBuffer()[k])) << k;
-            if (fault < 2) { EXPECT_EQ(e->m_bLinkLost, 1); }
+            if (fault < 2) {
+                EXPECT_EQ(e->m_bLinkLost, 1);
+            }
             ClearRunControlFlags();
             boxes_.boxes.clear();
         }

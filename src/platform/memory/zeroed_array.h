@@ -64,10 +64,8 @@ struct ZeroedAllocator {
     void deallocate(T* p, size_t n) noexcept
     {
         const size_t bytes = (n > 0 ? n : 1) * sizeof(T);
-        if (bytes >= kMappedBlockBytes)
-            UnmapZeroedBlock(p, bytes);
-        else
-            std::free(p);
+        if (bytes >= kMappedBlockBytes) UnmapZeroedBlock(p, bytes);
+        else std::free(p);
     }
     template <class U>
     void construct(U*) noexcept
@@ -89,6 +87,17 @@ template <class T>
 using ZeroedArray = std::vector<T, ZeroedAllocator<T>>;
 using ZeroedFloatArray = ZeroedArray<float>;
 using ZeroedIntArray = ZeroedArray<int32_t>;
+
+} // namespace qrx
+
+// The members of the two arrays are compiled once, optimised (zeroed_array_instances.cpp), and
+// every other file calls those: unoptimised code would make and free a long array one element
+// at a time (a call per element that does nothing), which in a debug build costs more than
+// anything a test does with the array.
+extern template class std::vector<float, qrx::ZeroedAllocator<float>>;
+extern template class std::vector<int32_t, qrx::ZeroedAllocator<int32_t>>;
+
+namespace qrx {
 
 // Sets v[0..n) to 0. The whole memory pages inside a large range are handed back to the
 // system rather than written: they read as zeros and take memory again only when written,

@@ -2,12 +2,12 @@
 # Most of a translation unit's compile time is spent parsing the standard library and
 # GoogleTest; these are parsed once per build instead of once per file.
 
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QRX_FUZZ)
+if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$" AND NOT QRX_FUZZ)
   set(qrx_speed_default ON)
 else()
   set(qrx_speed_default OFF)
 endif()
-option(QRX_PCH "Precompile the standard library and GoogleTest headers (GCC)" ${qrx_speed_default})
+option(QRX_PCH "Precompile the standard library and GoogleTest headers" ${qrx_speed_default})
 # Off by default: a test program's files share many file-local names (fixtures, helpers),
 # which clash when they are compiled as one unit.
 option(QRX_UNITY_TESTS "Compile the test programs as unity builds" OFF)
@@ -18,7 +18,7 @@ option(QRX_UNITY_TESTS "Compile the test programs as unity builds" OFF)
 # checks every program the build links.
 option(QRX_LLD "Link with lld when it is installed" ON)
 
-if(QRX_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(QRX_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   find_program(QRX_LLD_PROGRAM ld.lld)
   if(QRX_LLD_PROGRAM)
     add_link_options(-fuse-ld=lld)

@@ -36,9 +36,10 @@ namespace {
 
 // Positions of the words in the 37-word sweep group.
 namespace sg {
-inline constexpr size_t kIncLow = 3, kIncHigh = 4, kTimerReload = 9, kTimerPrescale = 10, kTimerDividerLow = 11,
-                        kTracking = 13, kPointsLow = 15, kTableCount = 17, kConversions = 18, kDataMode = 19,
-                        kDropFirst = 20, kSegments = 24, kWindow1 = 29, kLog2D = 30, kWord322 = 33, kPerPeriod = 35;
+[[maybe_unused]] inline constexpr size_t kIncLow = 3, kIncHigh = 4, kTimerReload = 9, kTimerPrescale = 10,
+                                         kTimerDividerLow = 11, kTracking = 13, kPointsLow = 15, kTableCount = 17,
+                                         kConversions = 18, kDataMode = 19, kDropFirst = 20, kSegments = 24,
+                                         kWindow1 = 29, kLog2D = 30, kWord322 = 33, kPerPeriod = 35;
 }
 
 constexpr int kMaxValuesPerTick = 4096;

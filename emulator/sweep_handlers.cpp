@@ -41,9 +41,10 @@ namespace {
 
 // Positions of the words in the 37-word sweep group.
 namespace sw {
-inline constexpr size_t kE1 = 0, kTimerReload = 9, kTimerPrescale = 10, kTimerDividerLow = 11, kPointsLow = 15,
-                        kPointsHigh = 16, kFirstLeg = 17, kLeg = 18, kDataMode = 19, kStepsWord = 20, kCountLow = 21,
-                        kCountHigh = 22, kSegments = 24, kInitPN = 25, kSampleMv = 29, kChannelKind = 34;
+[[maybe_unused]] inline constexpr size_t kE1 = 0, kTimerReload = 9, kTimerPrescale = 10, kTimerDividerLow = 11,
+                                         kPointsLow = 15, kPointsHigh = 16, kFirstLeg = 17, kLeg = 18, kDataMode = 19,
+                                         kStepsWord = 20, kCountLow = 21, kCountHigh = 22, kSegments = 24, kInitPN = 25,
+                                         kSampleMv = 29, kChannelKind = 34;
 }
 
 uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.words[i] : 0; }

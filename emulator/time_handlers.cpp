@@ -21,10 +21,10 @@ namespace qrx::emulator {
 namespace {
 
 // Words of the sweep group the time runs read.
-constexpr size_t kWordInitCode = 0, kWordStepHigh = 5, kWordStepLow = 6, kWordTimerReload = 9, kWordTimerPrescale = 10,
-                 kWordTimerDividerLow = 11, kWordTimerDividerHigh = 12, kWordPointsLow = 15, kWordPointsHigh = 16,
-                 kWordPerStep = 17, kWordMode = 19, kWordCountLow = 21, kWordCountHigh = 22, kWord318 = 29,
-                 kWord323 = 34;
+[[maybe_unused]] constexpr size_t kWordInitCode = 0, kWordStepHigh = 5, kWordStepLow = 6, kWordTimerReload = 9,
+                                  kWordTimerPrescale = 10, kWordTimerDividerLow = 11, kWordTimerDividerHigh = 12,
+                                  kWordPointsLow = 15, kWordPointsHigh = 16, kWordPerStep = 17, kWordMode = 19,
+                                  kWordCountLow = 21, kWordCountHigh = 22, kWord318 = 29, kWord323 = 34;
 constexpr int kMaxSamplesPerTick = 2000;
 
 uint16_t W(const ReceivedFrame& f, size_t k) { return k < f.words.size() ? f.words[k] : 0; }

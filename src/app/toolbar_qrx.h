@@ -104,7 +104,7 @@ public:
 
 private:
     int SaveMenuState(platform::Profile& profile, const std::string& section, const platform::Menu& menu);
-    platform::MainFrame& frame_;
+    [[maybe_unused]] platform::MainFrame& frame_;
 };
 
 } // namespace qrx

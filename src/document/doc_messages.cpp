@@ -54,8 +54,8 @@ const char* const kErrorTexts[42] = {
     /* 39 */ "Can not fit non-Z direction data.",
     /* 40 */ "Can not run CP with internal dummy cell. Please use external dummy cell.",
     /* 41 */
-    "When CP for Battery Test is selected, the Data Point Interval can not be greater "
-    "than 1.",
+    ("When CP for Battery Test is selected, the Data Point Interval can not be greater "
+     "than 1."),
 };
 
 const char* const kWarningTexts[11] = {

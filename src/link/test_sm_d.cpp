@@ -15,7 +15,7 @@ namespace qrx {
 
 namespace {
 
-constexpr double kDacGainFactor = 1.02564;
+[[maybe_unused]] constexpr double kDacGainFactor = 1.02564;
 constexpr float kRange1Limit = 3.2767f;
 // Nominal full scales of the fine potential ranges 2..5.
 constexpr double kFineRangeFullScale[4] = {0.65535, 0.1, 0.05, 0.01};

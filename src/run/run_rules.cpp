@@ -4,9 +4,9 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "platform/text/checked_number.h"
 #include "run/run_engine.h"
 #include "techniques/technique_id.h"
-#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -17,7 +17,7 @@ bool OneOf(int technique, std::initializer_list<int> ids)
     return std::find(ids.begin(), ids.end(), technique) != ids.end();
 }
 
-constexpr float kFineStep = 0.0001f;
+[[maybe_unused]] constexpr float kFineStep = 0.0001f;
 constexpr float kWideStep = 0.0002f;
 constexpr float kDacSteps = 32767.0f;
 constexpr float kBiasLimit = 10.0f;

@@ -164,7 +164,7 @@ TEST(SeriesDialogs, TafelSensitivityLadderFollowsTheCallersFlag)
         d.m_nSensIndex = 3;
         d.m_bAutoSens = 1;
         host.QueueDialog(DialogScript(386)
-                             .Do([&, first = first, count = count](Dialog& dd) {
+                             .Do([&, flag = flag, first = first, count = count](Dialog& dd) {
                                  EXPECT_EQ(dd.Item(321).GetCount(), count) << flag;
                                  EXPECT_EQ(dd.Item(321).GetItemText(0), first) << flag;
                                  EXPECT_EQ(dd.Item(321).GetCurSel(), 3) << flag;

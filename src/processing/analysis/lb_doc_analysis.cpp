@@ -8,12 +8,12 @@
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/command.h"
 #include "processing/analysis/calib_dialogs.h"
 #include "processing/analysis/corrosion_dialog.h"
 #include "processing/line_fit.h"
 #include "techniques/technique_id.h"
-#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -116,7 +116,7 @@ void CLbDoc::OnCalibrationCurve()
     MemoryToDialog(m, dlg);
     dlg.m_fIntercept = m.intercept;
     if (dlg.DoModal() != platform::IDOK) return;
-    const auto keep = [&m, &dlg] {
+    const auto keep = [&] {
         KeepValues(m, dlg);
         m.intercept = dlg.m_fIntercept;
     };

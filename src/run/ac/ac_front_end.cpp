@@ -20,7 +20,7 @@ namespace {
 constexpr int kSensCode1 = 209;
 constexpr int kGainStage1 = 213; // 213..215
 constexpr int kCellConfigWord = 222;
-constexpr int kRcFilterCode = 232;
+[[maybe_unused]] constexpr int kRcFilterCode = 232;
 constexpr int kERangeCode = 270;
 constexpr int kEDacStep = 102;
 constexpr int kOptionModuleWord1 = 326;
@@ -204,10 +204,7 @@ void CRunEngine::SelectPotentialRange(float largest)
     SendCommand(CMD_SET_E_RANGE);
 }
 
-float CRunEngine::SelectPotentialGain(float offset, float hz)
-{
-    return SelectPotentialGain(offset, hz, m_nImpMode);
-}
+float CRunEngine::SelectPotentialGain(float offset, float hz) { return SelectPotentialGain(offset, hz, m_nImpMode); }
 
 float CRunEngine::SelectPotentialGain(float offset, float hz, int32_t mode)
 {

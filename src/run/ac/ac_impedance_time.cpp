@@ -34,7 +34,6 @@ constexpr uint16_t kCmdRecord = 99;
 constexpr uint16_t kCmdRecordBand4 = 100;
 
 constexpr int kKindLogZ = 0, kKindPhase = 1;
-constexpr float kPi = 3.1415927f;
 constexpr double kClockHz = 50000000.0;
 constexpr float kBand4SamplePeriod = 0.0002f;
 

@@ -29,14 +29,14 @@ namespace qrx {
 namespace {
 
 constexpr int kTextX = 100;
-constexpr int kOverflowX = 8500;         // "Overflow!", "i1 Overflow!", "Ch1 Overflow!"
-constexpr int kDualOverflowX = 9000;     // "i2 Overflow!" of two-channel DPA
-constexpr int kChannel2OverflowX = 9300; // "Ch2 Overflow!" of two-channel TPA
-constexpr uint32_t kCloseSettleMs = 100; // after the second ESC
-constexpr float kCountCap = 16776960.0f; // conversions of one sum
-constexpr float kTimedStep = 0.001f;     // a shorter cleaning step is switched off
-constexpr float kAxisCycles = 400.0f;    // the time axis first spans at most this many cycles
-constexpr float kScanOneRow = 0.0005f;   // a TPA increment above this scans the potential
+constexpr int kOverflowX = 8500;                        // "Overflow!", "i1 Overflow!", "Ch1 Overflow!"
+constexpr int kDualOverflowX = 9000;                    // "i2 Overflow!" of two-channel DPA
+constexpr int kChannel2OverflowX = 9300;                // "Ch2 Overflow!" of two-channel TPA
+constexpr uint32_t kCloseSettleMs = 100;                // after the second ESC
+constexpr float kCountCap = 16776960.0f;                // conversions of one sum
+constexpr float kTimedStep = 0.001f;                    // a shorter cleaning step is switched off
+constexpr float kAxisCycles = 400.0f;                   // the time axis first spans at most this many cycles
+[[maybe_unused]] constexpr float kScanOneRow = 0.0005f; // a TPA increment above this scans the potential
 
 enum class Kind { Dpa, DpaDual, Ddpa, Tpa, TpaDual };
 

@@ -16,6 +16,7 @@
 #include "link/protocol_constants.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
@@ -24,7 +25,6 @@
 #include "run/secm/secm_curves.h"
 #include "run/secm/secm_positioners.h"
 #include "run/secm/secm_words.h"
-#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -34,7 +34,7 @@ namespace {
 
 constexpr uint16_t kCmdProbeApproach = 75;
 constexpr uint8_t kApproachStepperStep = 1, kApproachPiezoStep = 2;
-constexpr int kMotorStepper = 0, kMotorPiezo = 1;
+[[maybe_unused]] constexpr int kMotorStepper = 0, kMotorPiezo = 1;
 constexpr float kApproachStepperSpeed = 32.0f; // um/s inside the approach mode
 constexpr float kWithdrawSpeed = 200.0f;       // um/s
 constexpr int kWithdrawPiezoSteps = 80;

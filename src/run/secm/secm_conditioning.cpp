@@ -24,7 +24,7 @@ using namespace probe;
 namespace {
 
 constexpr uint16_t kCmdConditioningLine = 80;
-constexpr int kTextX = 100;
+[[maybe_unused]] constexpr int kTextX = 100;
 constexpr int kMotorAuto = 0, kMotorStepper = 1, kMotorPiezo = 2;
 constexpr int kBlockStepTime = 12; // Hold Time 1 and 2 are the first two step times
 

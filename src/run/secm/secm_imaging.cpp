@@ -12,13 +12,13 @@
 #include "link/instr_command_code.h"
 #include "link/protocol_constants.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "run/secm/secm_positioners.h"
 #include "run/secm/secm_words.h"
-#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -28,9 +28,9 @@ namespace {
 
 constexpr uint16_t kCmdProbeScan = 76;
 constexpr uint16_t kCmdOpenPotential = 48;
-constexpr int kTextX = 100;
+[[maybe_unused]] constexpr int kTextX = 100;
 constexpr int kPositionerStepper = 0, kPositionerPiezo = 1, kPositionerStepperPerPoint = 2;
-constexpr int kMotorAuto = 0, kMotorStepper = 1, kMotorPiezo = 2;
+[[maybe_unused]] constexpr int kMotorAuto = 0, kMotorStepper = 1, kMotorPiezo = 2;
 constexpr int kConversionsCap = 65535, kConversionsWhenCapped = 50000;
 
 } // namespace

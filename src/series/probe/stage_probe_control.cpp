@@ -20,7 +20,7 @@ namespace {
 constexpr int kScrollMax = 25000;
 constexpr uint16_t kCmdSensitivity = 0, kCmdCellOff = 1, kCmdCellOn = 2, kCmdPotential = 3;
 constexpr uint16_t kOpenLoopCode[3] = {63, 64, 65};
-constexpr int kSubTarget = 1, kSubDrive = 4, kSubSensor = 7, kSubFinish = 10, kSubGains = 11;
+[[maybe_unused]] constexpr int kSubTarget = 1, kSubDrive = 4, kSubSensor = 7, kSubFinish = 10, kSubGains = 11;
 constexpr double kLowVolts = 0.5, kHighVolts = 9.5;
 constexpr int kTouchMode = 768;
 constexpr uint32_t kVerifyWaitMs = 132;

@@ -135,7 +135,7 @@ TEST(Format, FlagsWidthsAndPrecisions)
         CASE("10 010 0", "%o %#o %#o", 8u, 8u, 0u),
         CASE("-9223372036854775808", "%lld", LLONG_MIN),
         CASE("18446744073709551615", "%llu", ULLONG_MAX),
-        CASE("-1 1", "%hd %hhu", 65535, 257),
+        UCASE("-1 1", "%hd %hhu", 65535, 257), // int arguments, narrowed as printf narrows them
         CASE("12345678901", "%zu", size_t{12345678901}),
         CASE("   42|42   |", "%*d|%*d|", 5, 42, -5, 42),
         CASE("3.14 3.141590", "%.*f %.*f", 2, 3.14159, -1, 3.14159),

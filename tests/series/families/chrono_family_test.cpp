@@ -655,7 +655,7 @@ TEST(ChronoFamily, SecondElectrodeStepBoxDisablesItsPotential)
         host.QueueDialog(DialogScript(e->templateId)
                              .Do([&](Dialog& dd) { open = dd.Item(522).IsEnabled(); })
                              .Click(box)
-                             .Do([&, box = box](Dialog& dd) {
+                             .Do([&, box = box, name = name](Dialog& dd) {
                                  clicked = dd.Item(522).IsEnabled();
                                  EXPECT_EQ(dd.Item(box).GetCheck(), 0) << name;
                              })
@@ -687,19 +687,20 @@ TEST(ChronoFamily, ListSelectorsAndLengths)
         d.m_nSensList = sel;
         d.m_nSensitivity = 1;
         d.m_nE2Sens = 1;
-        const int result = RunScript(host, d,
-                                     DialogScript(895)
-                                         .Do([&, first321 = first321, first510 = first510, rows = rows](Dialog& dd) {
-                                             test::TypeMinimums(dd);
-                                             ASSERT_EQ(dd.Item(321).GetCount(), rows) << sel;
-                                             ASSERT_EQ(dd.Item(510).GetCount(), rows) << sel;
-                                             if (rows == 0) return;
-                                             EXPECT_EQ(dd.Item(321).GetItemText(0), first321) << sel;
-                                             EXPECT_EQ(dd.Item(510).GetItemText(0), first510) << sel;
-                                             EXPECT_EQ(dd.Item(321).GetItemText(rows - 1), "1.e-012") << sel;
-                                             EXPECT_EQ(dd.Item(510).GetItemText(rows - 1), "1.e-012") << sel;
-                                         })
-                                         .Ok());
+        const int result =
+            RunScript(host, d,
+                      DialogScript(895)
+                          .Do([&, sel = sel, first321 = first321, first510 = first510, rows = rows](Dialog& dd) {
+                              test::TypeMinimums(dd);
+                              ASSERT_EQ(dd.Item(321).GetCount(), rows) << sel;
+                              ASSERT_EQ(dd.Item(510).GetCount(), rows) << sel;
+                              if (rows == 0) return;
+                              EXPECT_EQ(dd.Item(321).GetItemText(0), first321) << sel;
+                              EXPECT_EQ(dd.Item(510).GetItemText(0), first510) << sel;
+                              EXPECT_EQ(dd.Item(321).GetItemText(rows - 1), "1.e-012") << sel;
+                              EXPECT_EQ(dd.Item(510).GetItemText(rows - 1), "1.e-012") << sel;
+                          })
+                          .Ok());
         ASSERT_EQ(result, platform::IDOK) << host.LastMessageText();
         EXPECT_EQ(d.m_nSensitivity, sel == 5 ? -1 : 1) << sel;
         EXPECT_EQ(d.m_nE2Sens, sel == 5 ? -1 : 1) << sel;

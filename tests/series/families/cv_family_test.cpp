@@ -540,7 +540,7 @@ TEST(CvFamily, Sm00CSelectorChoosesTheList)
         d.m_nSensLadder = ladder;
         d.m_nSensIndex = 0;
         host.QueueDialog(DialogScript(721)
-                             .Do([&, rows = rows, first = first, second = second](Dialog& dd) {
+                             .Do([&, ladder = ladder, rows = rows, first = first, second = second](Dialog& dd) {
                                  EXPECT_EQ(dd.Item(321).GetCount(), rows) << ladder;
                                  EXPECT_EQ(dd.Item(321).GetItemText(0), first) << ladder;
                                  EXPECT_EQ(dd.Item(321).GetItemText(1), second) << ladder;

@@ -2,6 +2,7 @@
 // run through the program's entry point in this one process: each case's output must match
 // its regular expression as ctest would match it.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <fstream>
 #include <regex>
@@ -82,6 +83,32 @@ std::regex FromCMakeRegex(const std::string& cmake)
     return std::regex(out, std::regex::ECMAScript);
 }
 
+// std::regex_search on a thread of a large stack: the library's matcher recurses once for every
+// character a repeat takes, and over a long output an unoptimised, sanitized build outgrows the
+// usual 8 MB stack.
+bool SearchOnLargeStack(const std::string& text, const std::regex& re)
+{
+    struct Job {
+        const std::string* text;
+        const std::regex* re;
+        bool found;
+    } job{&text, &re, false};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, size_t(512) << 20);
+    pthread_t thread;
+    const auto search = [](void* p) -> void* {
+        Job* j = static_cast<Job*>(p);
+        j->found = std::regex_search(*j->text, *j->re);
+        return nullptr;
+    };
+    const bool started = pthread_create(&thread, &attr, search, &job) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) return std::regex_search(text, re);
+    pthread_join(thread, nullptr);
+    return job.found;
+}
+
 TEST(RecordCliCases, EveryCaseMatchesItsExpectedOutput)
 {
     const std::vector<CliCase> cases = ReadCases();
@@ -94,7 +121,7 @@ TEST(RecordCliCases, EveryCaseMatchesItsExpectedOutput)
         std::ostringstream out, err;
         RunRecordCli(c.args, out, err);
         const std::string output = out.str() + err.str();
-        EXPECT_TRUE(std::regex_search(output, FromCMakeRegex(c.expected)))
+        EXPECT_TRUE(SearchOnLargeStack(output, FromCMakeRegex(c.expected)))
             << "expected: " << c.expected << "\noutput:\n"
             << output;
     }

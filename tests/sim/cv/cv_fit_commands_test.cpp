@@ -284,7 +284,7 @@ TEST_F(CvFitCommands, DuringTheFitTheWindowIsMarkedAndEscStopRunOrCloseEndIt)
     doc_.m_stateHooks.closeDocument = [&closes] { ++closes; };
     for (const auto& [what, stop] : stops) {
         fits_ = 0;
-        FakeFit(1000, [&](int round) {
+        FakeFit(1000, [&, what = what, stop = stop](int round) {
             EXPECT_EQ(doc_.m_bCvFitRunning, 1) << what;
             EXPECT_EQ(g_nCvFitDepth, 1) << what;
             if (round == 3) stop();
@@ -521,7 +521,7 @@ TEST_F(CvFitEndToEnd, AStopRightAfterTheStartKeepsTheBestStartVector)
         // evaluation: the stop comes there.
         bool sent = false;
         int evaluationsAtStop = 0;
-        onPump_ = [&](int) {
+        onPump_ = [&, stop = stop](int) {
             if (host_.PendingDialogScripts() == 0 && doc_.m_bCvFitRunning && !sent) {
                 sent = true;
                 evaluationsAtStop = session_->engine.m_nEvaluations;

@@ -37,7 +37,7 @@ sys.path.insert(0, PEERS)
 import processing  # noqa: E402  (the peers' points, for the references)
 
 PYTHON = "/usr/bin/python3"  # Debian's, with python3-scipy
-CORE = str(os.environ.get("QRX_BENCH_CORE", (os.cpu_count() or 1) - 1))
+CORE = str(os.environ.get("QRX_BENCH_CORE", max(os.sched_getaffinity(0))))
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 # The program's own allocator limits (src/platform/memory/allocator.h): blocks up to 32 MiB
 # from the heap, up to 64 MiB of freed heap kept, so the peers' repeated calls reuse warm

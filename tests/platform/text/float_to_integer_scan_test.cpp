@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -160,6 +161,12 @@ std::vector<std::string> ParseArguments(const std::vector<std::string>& command,
             ++i;
             continue;
         }
+        // clang's own form of the precompiled header: -Xclang -include-pch -Xclang <file>.
+        if (a == "-Xclang" && i + 3 < command.size() && command[i + 2] == "-Xclang" &&
+            (command[i + 1] == "-include-pch" || command[i + 1] == "-include")) {
+            i += 3;
+            continue;
+        }
         if (a == "-c" || a == file || a == "-Winvalid-pch" || a == "-MD" || a == "-MMD" || a == "-fPIC" ||
             a == "-fPIE" || a.rfind("-fsanitize", 0) == 0 || a.rfind("-fno-sanitize", 0) == 0 ||
             a.rfind("-g", 0) == 0 || a.rfind("-O", 0) == 0 || a.rfind("-W", 0) == 0)
@@ -262,6 +269,16 @@ void Collect(const std::string& out, const fs::path& root, const fs::path& exemp
     }
 }
 
+// The cores this process may run on: its affinity mask, which a pinned run (taskset, a
+// container's CPU set) narrows below the machine's count.
+unsigned UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Every conversion in the units whose place lies below `root` (a header counts once, whichever
 // units include it), outside `exempt`.
 ScanResult Scan(const std::vector<Unit>& units, const fs::path& root, const fs::path& exempt, const fs::path& scratch)
@@ -291,33 +308,63 @@ ScanResult Scan(const std::vector<Unit>& units, const fs::path& root, const fs::
                              Quoted(header.string()) + " -o " + Quoted(pch.string()))
                              .second;
 
+    // Units of one set of arguments go to one clang-query together: starting the program (the
+    // LLVM libraries it loads and relocates) costs several times what the parse of a file does.
+    // A batch that fails is parsed again file by file, so a failure names its own file.
+    constexpr size_t kFilesPerQuery = 8;
+    std::map<std::vector<std::string>, std::vector<const Unit*>> byArgs;
+    for (const Unit& u : units) byArgs[u.args].push_back(&u);
+    std::vector<std::vector<const Unit*>> batches;
+    for (const auto& [args, list] : byArgs)
+        for (size_t k = 0; k < list.size(); k += kFilesPerQuery)
+            batches.emplace_back(list.begin() + std::ptrdiff_t(k),
+                                 list.begin() + std::ptrdiff_t(std::min(k + kFilesPerQuery, list.size())));
+    const auto broken = [](const std::pair<std::string, bool>& r) {
+        return !r.second || r.first.find(": error:") != std::string::npos ||
+               r.first.find("Error while processing") != std::string::npos;
+    };
+    // clang-query over `batch`, with the shared precompiled header when there is one.
+    const auto parse = [&](const std::vector<const Unit*>& batch, bool withPch) {
+        std::string command = Quoted(query) + " -f " + Quoted(queryFile.string());
+        for (const Unit* u : batch) command += " " + Quoted(u->file.string());
+        command += " --";
+        for (const std::string& a : batch.front()->args) command += " " + Quoted(a);
+        command += " -w";
+        if (withPch) command += " -include-pch " + Quoted(pch.string());
+        return Run(command);
+    };
+
     std::mutex mutex;
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t k; (k = next++) < units.size();) {
-            const Unit& u = units[k];
-            std::string args;
-            for (const std::string& a : u.args) args += " " + Quoted(a);
-            const std::string base = Quoted(query) + " -f " + Quoted(queryFile.string()) + " " +
-                                     Quoted(u.file.string()) + " --" + args + " -w";
-            auto [out, ok] = havePch ? Run(base + " -include-pch " + Quoted(pch.string())) : Run(base);
-            const bool broken = [&](const std::string& o) {
-                return !ok || o.find(": error:") != std::string::npos ||
-                       o.find("Error while processing") != std::string::npos;
-            }(out);
-            if (broken && havePch) std::tie(out, ok) = Run(base);
-            const bool failed = !ok || out.find(": error:") != std::string::npos ||
-                                out.find("Error while processing") != std::string::npos;
+        for (size_t k; (k = next++) < batches.size();) {
+            const std::vector<const Unit*>& batch = batches[k];
+            std::vector<std::pair<const Unit*, std::pair<std::string, bool>>> outputs;
+            auto together = parse(batch, havePch);
+            if (!broken(together)) {
+                outputs.push_back({nullptr, together});
+            } else {
+                for (const Unit* u : batch) {
+                    auto alone = havePch ? parse({u}, true) : parse({u}, false);
+                    if (broken(alone) && havePch) alone = parse({u}, false);
+                    outputs.push_back({u, alone});
+                }
+            }
             std::vector<Finding> found;
-            Collect(out, root, exempt, found);
+            std::vector<std::string> failed;
+            for (const auto& [u, r] : outputs) {
+                Collect(r.first, root, exempt, found);
+                if (broken(r)) failed.push_back(u->file.string() + ":\n" + r.first.substr(0, 2000));
+            }
             std::lock_guard<std::mutex> lock(mutex);
-            if (failed) result.failures.push_back(u.file.string() + ":\n" + out.substr(0, 2000));
+            result.failures.insert(result.failures.end(), failed.begin(), failed.end());
             result.findings.insert(result.findings.end(), found.begin(), found.end());
         }
     };
-    // One clang-query a core (QRX_SCAN_JOBS sets another number).
-    unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 16));
-    if (const char* jobs = std::getenv("QRX_SCAN_JOBS"); jobs && std::atoi(jobs) > 0) workers = unsigned(std::atoi(jobs));
+    // One clang-query a core this process may run on (QRX_SCAN_JOBS sets another number).
+    unsigned workers = std::max(1u, std::min(UsableCores(), 16u));
+    if (const char* jobs = std::getenv("QRX_SCAN_JOBS"); jobs && std::atoi(jobs) > 0)
+        workers = unsigned(std::atoi(jobs));
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work);
     for (std::thread& t : threads) t.join();

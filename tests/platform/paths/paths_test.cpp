@@ -286,6 +286,31 @@ TEST_F(PathsTest, ALinkInASharedStickyFolderIsFollowedOnlyWhereTheSystemFollowsI
     }
 }
 
+// A save whose rename fails is not reported saved: CommitSave says so with the system's reason,
+// removes the temporary, and what stands at the name stays as it was. Here a folder that holds
+// a file takes the file's place between the start of the save and its end; no file is ever
+// renamed over a folder.
+TEST_F(PathsTest, ASaveWhoseRenameFailsIsNotReportedSaved)
+{
+    const fs::path file = dir_ / "data.bin";
+    qrx::testing::WriteBytes(file, "older");
+    SaveTemp save = BeginSave(file.string());
+    ASSERT_GE(save.fd, 0) << save.error;
+    ASSERT_EQ(::write(save.fd, "new", 3), 3);
+    fs::remove(file);
+    fs::create_directory(file);
+    qrx::testing::WriteBytes(file / "inside.bin", "kept");
+
+    EXPECT_FALSE(CommitSave(save));
+    EXPECT_EQ(save.error, EISDIR);
+    EXPECT_EQ(save.fd, -1);
+    EXPECT_TRUE(save.name.empty());
+    EXPECT_EQ(Names(dir_), std::set<std::string>{"data.bin"}); // no temporary left
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(Names(file), std::set<std::string>{"inside.bin"});
+    EXPECT_EQ(qrx::testing::ReadBytes(file / "inside.bin"), "kept");
+}
+
 TEST(ExecutableFolder, IsTheFolderOfThisTest)
 {
     const std::string folder = ExecutableFolder();

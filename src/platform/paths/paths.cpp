@@ -80,20 +80,53 @@ std::string SaveTempTemplate(std::string_view path)
     return (folder.empty() ? std::string() : folder) + "/.qrx-XXXXXX";
 }
 
-std::string SaveTarget(std::string_view path)
+namespace {
+
+// Whether the link `link` (its own lstat in `st`) may be followed, as the system decides for
+// the links it follows itself: in a folder every user may write and whose sticky bit keeps each
+// name its owner's (/tmp), a link is followed only by its owner, or when it is the folder
+// owner's; anyone else could otherwise lead a save to any file the saver may write. Links among
+// the folders on the way are the system's own to follow, by its own rule; a folder that cannot
+// be looked at gives no leave.
+bool MayFollow(const fs::path& link, const struct stat& st)
+{
+    if (st.st_uid == ::geteuid()) return true;
+    const fs::path parent = link.parent_path();
+    struct stat folder {};
+    if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return false;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return folder.st_uid == st.st_uid;
+}
+
+// SaveTarget, with the reason when there is no target: ELOOP for links in a circle or too
+// deep, EACCES for a link the system would not follow.
+std::string ResolveSaveTarget(std::string_view path, int& error)
 {
     fs::path p(path);
     for (int hops = 0; hops <= 40; ++hops) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p.string();
+        if (!MayFollow(p, st)) {
+            error = EACCES;
+            return {};
+        }
         std::error_code ec;
         const fs::path to = fs::read_symlink(p, ec);
-        if (ec || to.empty()) return {};
+        if (ec || to.empty()) break;
         // Not normalised: "dir/../x" is left for the system to follow, since "dir" may be a
         // link itself and its ".." another folder than the one the text names.
         p = to.is_absolute() ? to : p.parent_path() / to;
     }
+    error = ELOOP;
     return {};
+}
+
+} // namespace
+
+std::string SaveTarget(std::string_view path)
+{
+    int error = 0;
+    return ResolveSaveTarget(path, error);
 }
 
 namespace {
@@ -147,11 +180,8 @@ SaveTemp BeginSave(std::string_view path)
         save.error = ENOENT;
         return save;
     }
-    save.target = SaveTarget(path);
-    if (save.target.empty()) {
-        save.error = ELOOP;
-        return save;
-    }
+    save.target = ResolveSaveTarget(path, save.error);
+    if (save.target.empty()) return save;
     struct stat old {};
     const bool replaces = ::stat(save.target.c_str(), &old) == 0;
     if (replaces) {

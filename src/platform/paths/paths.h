@@ -36,7 +36,10 @@ std::string SaveTempTemplate(std::string_view path);
 // The file a save of `path` writes: `path` with its symbolic links followed (a relative link
 // from the link's own folder), so that a save through a link writes the file it points at and
 // the link stays a link. A link to a file not there yet gives that file's name. `path` itself
-// when it is no link; empty when the links go round in a circle or more than 40 deep.
+// when it is no link; empty when the links go round in a circle or more than 40 deep, or when
+// one of them is a link the system would not follow either: one in a folder every user may
+// write and whose sticky bit is set (/tmp), owned neither by this user (the effective one) nor
+// by the folder's owner.
 std::string SaveTarget(std::string_view path);
 
 // A save in progress: the temporary file beside the file it is to replace.
@@ -61,7 +64,8 @@ struct SaveTemp {
 // written, so the data are never readable by more users than the file's.
 // No temporary (fd -1, `error` set, nothing left behind) when the file there is no regular
 // file or may not be written by this user (EACCES; EROFS on a read-only file system), when the folder is missing or not writable, or the links cannot be
-// followed. Every save that renames a temporary over its file starts here.
+// followed (ELOOP; EACCES for a link SaveTarget refuses to follow). Every save that renames a
+// temporary over its file starts here.
 SaveTemp BeginSave(std::string_view path);
 // Ends a save begun by BeginSave: flushes and closes the temporary and renames it over its
 // target, then flushes the folder. False (the temporary removed, the old file as it was) when

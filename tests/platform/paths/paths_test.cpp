@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/profile/temp_folder.h"
+#include "support/as_user.h"
 #include "support/save_rights.h"
 
 namespace qrx::platform {
@@ -185,6 +190,125 @@ TEST_F(PathsTest, ASaveWritesTheFileTheNameStandsForWithItsRights)
             return qrx::testing::SaveReport{saved, box};
         },
         [](const std::string&) { return std::string(); }, true, "BeginSave");
+}
+
+std::set<std::string> Names(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A link in a folder every user may write and whose sticky bit is set (as /tmp) is followed only
+// where the system follows one: when the saver or the folder's owner owns it. Another user's link
+// there is refused with the system's reason (EACCES), at any step of a chain and for the
+// superuser too, and nothing is written; the sticky bit alone, or the right of every user to
+// write alone, does not refuse it. The folders are the test runner's, as /tmp is the superuser's.
+TEST_F(PathsTest, ALinkInASharedStickyFolderIsFollowedOnlyWhereTheSystemFollowsIt)
+{
+    const bool root = qrx::testing::RunningAsSuperuser();
+    const uid_t user = qrx::testing::OrdinaryUid();
+    const gid_t group = qrx::testing::OrdinaryGid();
+    const uid_t folderOwner = ::geteuid();
+    constexpr uid_t kOther = 65533; // neither the saver nor the folders' owner
+    const std::string refused = "refused " + std::to_string(EACCES) + ", no target";
+
+    enum class Owner { Saver, FolderOwner, Other };
+    const struct Case {
+        const char* what;
+        mode_t folderMode; // of the folder holding the link
+        Owner owner;       // of the link there
+        bool chain;        // reached through a link of the saver's in a private folder
+        bool bySuperuser;
+        bool followed;
+    } cases[] = {
+        {"another user's link", 01777, Owner::Other, false, false, false},
+        {"another user's link at the end of a chain", 01777, Owner::Other, true, false, false},
+        {"another user's link, saved by the superuser", 01777, Owner::Other, false, true, false},
+        {"the saver's own link", 01777, Owner::Saver, false, false, true},
+        {"the saver's own link at the end of a chain", 01777, Owner::Saver, true, false, true},
+        {"the folder owner's link", 01777, Owner::FolderOwner, false, false, true},
+        {"another user's link, the folder not sticky", 0777, Owner::Other, false, false, true},
+        {"another user's link, the folder not every user's to write", 01775, Owner::Other, false, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Links of other users are made by the superuser only.
+        if (!root && (c.owner == Owner::Other || c.bySuperuser)) continue;
+        const fs::path folder = dir_ / ("case" + std::to_string(++n));
+        const fs::path shared = folder / "shared";
+        const fs::path elsewhere = folder / "elsewhere";
+        const fs::path data = elsewhere / "data.bin";
+        fs::create_directories(shared);
+        fs::create_directories(elsewhere);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        qrx::testing::WriteBytes(data, "older");
+        ASSERT_EQ(::chmod(data.c_str(), 0644), 0);
+        if (root) {
+            ASSERT_EQ(::chown(elsewhere.c_str(), user, group), 0);
+            ASSERT_EQ(::chown(data.c_str(), user, group), 0);
+        }
+        const uid_t saver = c.bySuperuser ? 0 : user;
+        const uid_t owner = c.owner == Owner::Saver ? saver : c.owner == Owner::FolderOwner ? folderOwner : kOther;
+        const fs::path link = shared / "link.bin";
+        fs::create_symlink(data, link);
+        ASSERT_EQ(::lchown(link.c_str(), owner, gid_t(-1)), 0);
+        fs::path saveAt = link;
+        if (c.chain) {
+            saveAt = folder / "start.bin";
+            fs::create_symlink("shared/link.bin", saveAt);
+            ASSERT_EQ(::lchown(saveAt.c_str(), saver, gid_t(-1)), 0);
+        }
+
+        auto save = [&saveAt]() -> std::string {
+            SaveTemp save = BeginSave(saveAt.string());
+            if (save.fd < 0)
+                return "refused " + std::to_string(save.error) +
+                       (SaveTarget(saveAt.string()).empty() ? ", no target" : ", a target");
+            if (::write(save.fd, "new", 3) != 3) {
+                AbandonSave(save);
+                return "not written";
+            }
+            return CommitSave(save) ? "saved" : "not saved " + std::to_string(save.error);
+        };
+        EXPECT_EQ(c.bySuperuser ? save() : qrx::testing::AsOrdinaryUser(save), c.followed ? "saved" : refused);
+
+        // The links stay as they were, and nothing but the file pointed at changes.
+        ASSERT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), data);
+        struct stat st {};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, owner);
+        EXPECT_EQ(Names(shared), std::set<std::string>{"link.bin"});
+        EXPECT_EQ(Names(elsewhere), std::set<std::string>{"data.bin"});
+        EXPECT_EQ(qrx::testing::ReadBytes(data), c.followed ? "new" : "older");
+    }
+}
+
+// A save whose rename fails is not reported saved: CommitSave says so with the system's reason,
+// removes the temporary, and what stands at the name stays as it was. Here a folder that holds
+// a file takes the file's place between the start of the save and its end; no file is ever
+// renamed over a folder.
+TEST_F(PathsTest, ASaveWhoseRenameFailsIsNotReportedSaved)
+{
+    const fs::path file = dir_ / "data.bin";
+    qrx::testing::WriteBytes(file, "older");
+    SaveTemp save = BeginSave(file.string());
+    ASSERT_GE(save.fd, 0) << save.error;
+    ASSERT_EQ(::write(save.fd, "new", 3), 3);
+    fs::remove(file);
+    fs::create_directory(file);
+    qrx::testing::WriteBytes(file / "inside.bin", "kept");
+
+    EXPECT_FALSE(CommitSave(save));
+    EXPECT_EQ(save.error, EISDIR);
+    EXPECT_EQ(save.fd, -1);
+    EXPECT_TRUE(save.name.empty());
+    EXPECT_EQ(Names(dir_), std::set<std::string>{"data.bin"}); // no temporary left
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(Names(file), std::set<std::string>{"inside.bin"});
+    EXPECT_EQ(qrx::testing::ReadBytes(file / "inside.bin"), "kept");
 }
 
 TEST(ExecutableFolder, IsTheFolderOfThisTest)

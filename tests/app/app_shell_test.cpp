@@ -797,8 +797,10 @@ TEST_F(AppShell, QuestionsAboutUnsavedDataComeUpOverTheirWindowInTheShownMainWin
         // document starts it).
         {"a run of the document behind", true,
          [this](platform::ChildFrame*) {
-             for (CLbDoc* each : app_->Documents())
+             for (CLbDoc* each : app_->Documents()) {
+                 ASSERT_TRUE(each->m_runExperiment);
                  if (!each->m_bDataSaved) each->m_runExperiment();
+             }
          },
          kDataOverriddenText},
     };

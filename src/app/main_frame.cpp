@@ -329,11 +329,10 @@ bool CMainFrame::OnClose()
 
 void CMainFrame::SaveBarsState()
 {
-    // The main toolbar is hidden only while the simulation toolbar stands in its place: that
-    // state is never the one kept for the next start.
-    if (!profile || g_bSimToolbarShown || m_frame.IsToolbarVisible(kSimulationToolbarId) ||
-        !m_frame.IsToolbarVisible(kMainToolbarId))
-        return;
+    // Only the main toolbar shown on its own is the state kept for the next start: never the
+    // simulation toolbar in its place, nor a hidden main toolbar. (OnClose saves the bars only
+    // outside the simulation mode.)
+    if (!profile || m_frame.IsToolbarVisible(kSimulationToolbarId) || !m_frame.IsToolbarVisible(kMainToolbarId)) return;
     platform::Profile& p = profile();
     CMFCToolBarQRX::SaveParameters(p, kBarsProfileName);
     m_wndToolBar.SaveState(p, kBarsProfileName, -1, -1);

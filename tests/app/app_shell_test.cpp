@@ -790,6 +790,19 @@ TEST_F(AppShell, QuestionsAboutUnsavedDataComeUpOverTheirWindowInTheShownMainWin
          "Present data will be lost. \nTo avoid the data lost, please click File New before import."},
         {"Sim > CV Simulate", false,
          [this](platform::ChildFrame*) { EXPECT_TRUE(Frame().ExecuteCommand(ID_CV_SIMULATE)); }, kDataOverriddenText},
+        {"Control > Run Experiment", false,
+         [this](platform::ChildFrame*) { EXPECT_TRUE(Frame().ExecuteCommand(ID_RUN_EXPERIMENT)); },
+         kDataOverriddenText},
+        // A run started on the document while another window is in front (as a macro of that
+        // document starts it).
+        {"a run of the document behind", true,
+         [this](platform::ChildFrame*) {
+             for (CLbDoc* each : app_->Documents()) {
+                 ASSERT_TRUE(each->m_runExperiment);
+                 if (!each->m_bDataSaved) each->m_runExperiment();
+             }
+         },
+         kDataOverriddenText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -535,6 +535,39 @@ TEST_F(ImportAxis, AScaledLegacyTimeBaseJudgesItsRowsInScaledUnits)
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(rec->m_pDataX[size_t(i)], float(cycles[i]) * cycle) << i;
 }
 
+// The same with a cycle of 0.25 s (100, 100 and 50 ms) and rows whose distance from the axis
+// lies clearly on one side of half a cycle: rows 1, 2 and 4 lie 0.083 s, 0.167 s and 0 s from
+// the axis of the last row's time over the rows (1/3 s), so the middle one is off it by a third
+// of a cycle more than half a cycle allows, though within half a second of it: they keep their
+// times read. Rows 1 to 5 take the axis of the cycle.
+TEST_F(ImportAxis, AScaledLegacyTimeBaseJudgesARowOffItsAxisBeyondHalfACycle)
+{
+    const std::string params = "Init E (mV) = 100\nIncrement E (mV) = 0\nNumber of Steps = 3\nData Set 1\n"
+                               "E (mV) = 100\nTime (msec) = 100\nData Set 2\nE (mV) = 300\nTime (msec) = 100\n"
+                               "Data Set 3\nE (mV) = -500\nTime (msec) = 50\n";
+    const auto legacy = [&](const std::vector<int>& cycles) {
+        std::string rows;
+        for (int set = 0; set < 3; ++set)
+            for (int c : cycles) rows += std::to_string(c) + ", " + std::to_string(set * 100 + c) + "\n";
+        return Crlf("Date: 07 Mar 95\nTime: 09:05:02\nLabel: old run\nTriple Pulse Time Base\nfree line\nfree line\n" +
+                    params + "\nComments\n##\n" + rows);
+    };
+    const float cycle = 0.1f + 0.1f + 0.05f;
+
+    int result = -1;
+    auto rec = Import(legacy({1, 2, 3, 4, 5}), &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(rec->m_hdr[38], 5);
+    EXPECT_FLOAT_EQ(rec->m_par[12], 0.25f);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(rec->m_pDataX[size_t(i)], 0.25 * (i + 1), 1e-6) << i;
+
+    const int cycles[] = {1, 2, 4};
+    rec = Import(legacy({1, 2, 4}), &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(rec->m_hdr[38], 3);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(rec->m_pDataX[size_t(i)], float(cycles[i]) * cycle) << i;
+}
+
 // Sweep-step functions and FT A.C. voltammetry count their steps in double precision, as every
 // other axis: 65,536 points are where a data file's reader puts them, each step first (FT A.C.
 // voltammetry from Init E + the interval, and back down from half the total points on).

@@ -224,5 +224,75 @@ TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
     }
 }
 
+// Runs that drive the cell and measure no point of their own: SSTEP (the instrument hangs up
+// once the run entry has set it up, so that the closing commands find nobody) and the
+// square-wave generator (it hangs up while the generator runs). Their ordinary end puts
+// their empty set in place of the data before; broken off, they keep the data before, the
+// user is told once and the run counts as failed.
+TEST_F(LostLinkStageTest, ARunWithoutPointsOfItsOwnThatLostItsLinkKeepsTheDataBefore)
+{
+    struct Case {
+        const char* name;
+        RunLoop loop;
+        std::function<void(ParamSet&)> setUp;
+    };
+    const Case cases[] = {
+        {"SSTEP", RunLoop::Sstep,
+         [](ParamSet& p) {
+             p.m_nTechnique = TECH_SSTEP;
+             p.m_fInitE = 0.0f;
+             p.m_fFinalE = 0.5f;
+         }},
+        {"square-wave generator", RunLoop::Swg,
+         [](ParamSet& p) {
+             p.m_nTechnique = TECH_SWG;
+             p.m_fInitE = -0.2f;
+             p.m_fFinalE = 0.2f;
+             p.m_fSegments = 70000.0f;
+             p.m_fFrequency = 1000.0f;
+         }},
+    };
+    const ParamSet initial = doc_->m_presentParams;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartSteppedInstrument();
+        if (HasFatalFailure()) return;
+        boxes_.boxes.clear();
+        doc_->m_presentParams = initial;
+        c.setUp(doc_->m_presentParams);
+        HoldSavedData(kFormerPoints);
+
+        // The instrument hangs up a few event pumps into the loop, or as the loop returns.
+        bool inLoop = false, armed = false;
+        int pumps = 0;
+        auto hangUp = [&] {
+            armed = true;
+            Emu(1).SetStreamHangupAfter(static_cast<long>(Emu(1).Counts().sent));
+        };
+        const RunLoopFn builtIn = *FindRunLoop(c.loop);
+        RegisterRunLoop(c.loop, [&](CRunEngine& e, platform::DeviceContext* dc) {
+            inLoop = true;
+            builtIn(e, dc);
+            if (!armed) hangUp();
+        });
+        platform::SetEventPump([&] {
+            if (inLoop && !armed && ++pumps >= 3) hangUp();
+        });
+        EXPECT_EQ(RunOnce(), 0);
+        platform::SetEventPump({});
+        EXPECT_TRUE(armed);
+
+        EXPECT_EQ(doc_->m_bRunFailed, 1);
+        EXPECT_EQ(BoxesSaying("Link failed."), 1);
+        EXPECT_EQ(boxes_.boxes.size(), 1u);
+        const ParamSet& p = doc_->m_presentParams;
+        EXPECT_EQ(p.m_nTechnique, c.loop == RunLoop::Sstep ? TECH_SSTEP : TECH_SWG);
+        EXPECT_EQ(p.m_nPointCount, kFormerPoints);
+        EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, kFormerPoints);
+        EXPECT_EQ(doc_->m_bDataSaved, 1);
+        for (int k = 0; k < kFormerPoints; ++k) EXPECT_FLOAT_EQ(doc_->m_pXRaw[size_t(k)], 100.0f + float(k)) << k;
+    }
+}
+
 } // namespace
 } // namespace qrx

@@ -6,10 +6,14 @@
 #include <string>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "link/calibration_values.h"
@@ -17,6 +21,8 @@
 #include "link/instr_command.h"
 #include "link/instr_command_code.h"
 #include "platform/gfx/recording_backend.h"
+#include "platform/paths/paths.h"
+#include "run/retrieve_file.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -366,6 +372,63 @@ TEST_F(RunEntryTest, ProbeRunsSetTheirFlagsAndHmvLeavesTheRotatorRunning)
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CMD_SET_RDE), 1);
     EXPECT_EQ(g_bRotatorOn, 0);
     EXPECT_EQ(State().rde, 32768);
+}
+
+// The run's end decides whether the retrieve file holds the run: one that logged values but
+// kept no point leaves the retrieve file of the run before, byte for byte; one that keeps its
+// points puts its own in its place, as does SSTEP (it drives the cell and measures no point)
+// unless it lost its link.
+TEST_F(RunEntryTest, TheRunsEndKeepsTheRetrieveFileOnlyForARunThatKeptItsData)
+{
+    Begin();
+    const int32_t savedOption = g_appSettings.g_bSaveRetrieveData;
+    g_appSettings.g_bSaveRetrieveData = 1;
+    const std::string path = platform::RetrievePath();
+    const std::string before = std::string("the run before") + std::string(2, '\0') + "\x7f";
+    auto bytes = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* name;
+        int technique;
+        int32_t points;
+        bool linkLost;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"CV without a point", TECH_CV, 0, false, false},
+        {"CV with points", TECH_CV, 3, false, true},
+        {"SSTEP", TECH_SSTEP, 0, false, true},
+        {"SSTEP that lost its link", TECH_SSTEP, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
+        loopBody_ = [&c](CRunEngine& e) {
+            // Values logged as a loop logs its readings; whether they are points is the count's.
+            for (int k = 0; k < 6; ++k) {
+                const float v = 0.5f * float(k);
+                e.LogValue(&v);
+            }
+            e.m_nPointCount = c.points;
+            if (c.linkLost) e.LoseLink();
+        };
+        auto e = Engine(c.technique);
+        EXPECT_EQ(e->Run(nullptr), 1);
+        const std::string after = bytes();
+        if (c.replaced) {
+            EXPECT_NE(after, before);
+            EXPECT_EQ(after.size(), size_t(4 * (kRetrieveHeaderWords + 6)));
+        } else {
+            EXPECT_TRUE(after == before) << "the retrieve file of the run before was replaced";
+        }
+        EXPECT_FALSE(std::ifstream(RetrieveFile::PendingPath(path)).good());
+        EXPECT_FALSE(std::ifstream(RetrieveFile::ReplacedPath(path)).good());
+    }
+    loopBody_ = {};
+    std::remove(path.c_str());
+    g_appSettings.g_bSaveRetrieveData = savedOption;
 }
 
 TEST_F(RunEntryTest, TechniquesWithoutALoopGoStraightToTheTeardown)

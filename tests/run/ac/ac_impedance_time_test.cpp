@@ -231,6 +231,40 @@ TEST_F(ImpTimeTest, RandlesPointsWithinTheModelInEveryBand)
     }
 }
 
+// Impedance - time keeps its intervals whatever the readings give: readings without an
+// impedance (an open cell) take their due intervals as stored points would, so that once the
+// cell gives impedances (1 kohm from 7 s of the run on) the points are stored on the intervals
+// still due (8, 10, ..., 20 s), not measured back to back to make up for the ones not stored.
+TEST_F(ImpTimeTest, ReadingsWithoutAnImpedanceKeepTheIntervalsOfThePointsAfterThem)
+{
+    Start("r:1e30");
+    // The run's time counts from its start tick: none before the run sets it.
+    constexpr uint32_t kNotStarted = 0xFFFFFFFFu;
+    E().m_dwStartTick = kNotStarted;
+    bool switched = false;
+    platform::SetEventPump([this, &switched] {
+        const uint32_t start = E().m_dwStartTick;
+        if (switched || start == kNotStarted || clock_.Now() - start < 7000) return;
+        switched = true;
+        OnInstrument(1, [](emulator::Instrument& i) {
+            emulator::AcCellOptions o;
+            o.spec = "r:1000";
+            std::string error;
+            EXPECT_TRUE(i.State().ac.cell.Configure(o, emulator::CellParams{}, error)) << error;
+            return 0;
+        });
+    });
+    RunTime(1000.0f, 2.0f, 20.0f, 6);
+    platform::SetEventPump({});
+    ASSERT_TRUE(switched);
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 7u);
+    for (size_t k = 0; k < points.size(); ++k) {
+        EXPECT_EQ(points[k].x, 8.0f + 2.0f * static_cast<float>(k)) << k;
+        ExpectImpedance(points[k], {1000.0, 0.0}, 0.03, 2.0);
+    }
+}
+
 // Near 98.9 kHz the clock divider samples below twice the frequency: the excitation shows at
 // its mirror, and Z'' keeps the cell's sign.
 TEST_F(ImpTimeTest, MirroredBandTwoFrequencyKeepsTheSignOfZImaginary)

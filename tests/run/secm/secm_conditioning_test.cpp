@@ -10,6 +10,7 @@
 
 #include "document/app_settings.h"
 #include "link/instr_command_code.h"
+#include "run/run_dispatch.h"
 #include "run/run_executor.h"
 #include "run/run_messages.h"
 #include "run/secm/secm_conditioning.h"
@@ -292,6 +293,63 @@ TEST_F(ConditioningTest, TheDocumentHandsItsPatternToTheRun)
     auto ref = Engine();
     ref->SetRanges(1, 1);
     EXPECT_EQ(frames[0].words[2], uint16_t(ref->PotentialToCode(0.6f)));
+}
+
+// The conditioning measures no point of its own: its ordinary end puts its empty set in place
+// of the data before. Broken off by an instrument that hangs up in the middle of the pattern,
+// it keeps the data before, says so once and counts as failed.
+TEST_F(ConditioningTest, AHangUpInTheMiddleKeepsTheDataBefore)
+{
+    Begin({"stepper = 1000 1000 500"});
+    g_bStepperReady = 1;
+    g_fPiezoPositionX = g_fPiezoPositionY = 50.0f;
+    const CAppSettings saved = g_appSettings;
+    g_appSettings.g_bCheckConnection = 0;
+    auto doc = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) doc->m_pY2Raw[size_t(r * CRunEngine::kImageSide + c)] = Pattern(c, r);
+    constexpr int kBefore = 10;
+    for (int k = 0; k < kBefore; ++k) doc->m_pXRaw[size_t(k)] = 100.0f + float(k);
+    doc->m_presentParams.m_nPointCount = doc->m_displayedParams.m_nPointCount = kBefore;
+    doc->m_bDataSaved = 1;
+    doc->m_nModel = kModelNumberSm20;
+    ParamSet& p = doc->m_presentParams;
+    p.m_nTechnique = TECH_SPC;
+    p.m_fXDistance = 80;
+    p.m_fYDistance = 80;
+    p.m_fIncrDist = 10;
+    p.m_fProbeE = 0.1f;
+    p.m_fProbeEOn = 0.6f;
+    p.m_fStepT[0] = 0.001f;
+    p.m_fStepT[1] = 0.002f;
+    p.m_nPositioner = 0;
+    // The instrument hangs up a few event pumps into the pattern.
+    bool inLoop = false, armed = false;
+    int pumps = 0;
+    RegisterRunLoop(RunLoop::SurfacePatternedConditioning, [&](CRunEngine& e, platform::DeviceContext* dc) {
+        inLoop = true;
+        e.RunSurfacePatternedConditioning(dc);
+    });
+    platform::SetEventPump([&] {
+        if (!inLoop || armed || ++pumps < 3) return;
+        armed = true;
+        Emu(1).SetStreamHangupAfter(static_cast<long>(Emu(1).Counts().sent));
+    });
+    const int result = RunFromDocument(*doc);
+    platform::SetEventPump({});
+    RegisterBuiltInRunLoops();
+    g_appSettings = saved;
+    EXPECT_TRUE(armed);
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(Stage().conditioningLog.size(), 64u);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("Link failed.", 0), 0u) << boxes_.boxes[0].text;
+    EXPECT_EQ(doc->m_bRunFailed, 1);
+    EXPECT_EQ(doc->m_presentParams.m_nPointCount, kBefore);
+    EXPECT_EQ(doc->m_displayedParams.m_nPointCount, kBefore);
+    EXPECT_EQ(doc->m_bDataSaved, 1);
+    for (int k = 0; k < kBefore; ++k) EXPECT_FLOAT_EQ(doc->m_pXRaw[size_t(k)], 100.0f + float(k)) << k;
 }
 
 } // namespace

@@ -168,6 +168,7 @@ TEST_F(SaveRefusal, EveryRefusedSaveNamesTheFileAndTheReason)
          [&](const fs::path& p) {
              host_.AnswerSaveFile(p.string(), 0);
              CSimDlg dlg;
+             dlg.m_strMechanism = "A + e = B";
              InDialog(dlg, [&] { dlg.OnSaveFile(); });
          }},
         {"x-y data", "d.xy", plain("Can not open file for write."),

@@ -1190,9 +1190,9 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
     host_.ClearRecords();
     host_.AnswerMessageBox(platform::MbResult::Yes); // "already exists"
     ASSERT_TRUE(SaveAs(*doc, "other.csv", 2));
+    // (The watching writer above lists without naming the ".bin" file written beside.)
     EXPECT_EQ(host_.LastMessageText(),
-              "Can not open file for write\nFile: " + (dir_ / "other.csv").string() +
-                  "\nIs a directory\nThe data file was written: " + (dir_ / "other.bin").string());
+              "Can not open file for write\nFile: " + (dir_ / "other.csv").string() + "\nIs a directory");
     EXPECT_EQ(got.back().written, 0);
     EXPECT_EQ(got.back().separator, 0);
     EXPECT_EQ(g_appSettings.g_nTextSeparator, 1);

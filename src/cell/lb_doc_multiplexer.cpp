@@ -105,8 +105,9 @@ struct SeriesScope {
 bool SaveChannelRun(CLbDoc& doc, const std::string& base, int channel)
 {
     const std::string stem = base + std::to_string(channel);
+    const std::string bin = stem + ".bin";
     const int32_t mode = doc.m_nSaveMode;
-    doc.m_strAutoSavePath = stem + ".bin";
+    doc.m_strAutoSavePath = bin;
     doc.m_nSaveMode = 1;
     doc.m_bAutoSaving = 1;
     const bool written = doc.SaveDataFile();
@@ -116,7 +117,7 @@ bool SaveChannelRun(CLbDoc& doc, const std::string& base, int channel)
     if (g_appSettings.g_bSaveTextAsWell) {
         doc.CommitSetupToData();
         doc.m_strAutoSavePath = doc.m_strListingPath = stem + ".txt";
-        doc.WriteDataListing(1);
+        doc.WriteDataListing(1, written ? bin : std::string());
     }
     return written;
 }

@@ -8,6 +8,7 @@
 #include "document/file_io.h"
 #include "link/instr_command.h"
 #include "link/instr_command_code.h"
+#include "platform/paths/paths.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -86,7 +87,7 @@ bool IsMpl(const std::string& extension)
     return lower == "mpl";
 }
 
-void PlainError(const char* text)
+void PlainError(const std::string& text)
 {
     platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::None);
 }
@@ -365,12 +366,12 @@ void CMplxrMu::TransferField(void* field, int size)
     }
 }
 
-bool CMplxrMu::WriteSetupFile(const std::string& path)
+bool CMplxrMu::WriteSetupFile(const std::string& path, int* error)
 {
     m_bLoading = 0;
     m_file.clear();
     TransferMuxSetup(*this, [this](void* field, int size) { TransferField(field, size); });
-    const bool written = WriteFileAtomically(path, m_file);
+    const bool written = WriteFileAtomically(path, m_file, error);
     m_file.clear();
     return written;
 }
@@ -414,7 +415,8 @@ void CMplxrMu::OnSaveSetup()
     }
     CopyBoxesToChannels();
     MarkSelectedGroups();
-    if (!WriteSetupFile(path)) PlainError("Can not open file for write.");
+    if (int error = 0; !WriteSetupFile(path, &error))
+        PlainError(platform::SaveRefusalText("Can not open file for write.", path, error));
 }
 
 void CMplxrMu::OnReadSetup()

@@ -107,8 +107,9 @@ public:
     // Reads (m_bLoading set) or writes `size` bytes of `field` at the file position.
     void TransferField(void* field, int size);
 
-    // Writes the setup to `path` (temporary file and rename); false when it cannot be written.
-    bool WriteSetupFile(const std::string& path);
+    // Writes the setup to `path` (temporary file and rename); false when it cannot be written
+    // (`error`, when given, then holds the errno).
+    bool WriteSetupFile(const std::string& path, int* error = nullptr);
     // Reads a whole setup file into the members; false (members unchanged) when it cannot be
     // read or is no multiplexer file.
     bool ReadSetupFile(const std::string& path, bool& opened);

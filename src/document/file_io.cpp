@@ -67,22 +67,27 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
     return bytes;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes)
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, int* error)
 {
-    if (path.empty()) return false;
+    auto fail = [error](int e) {
+        if (error) *error = e;
+        return false;
+    };
+    if (path.empty()) return fail(ENOENT);
     platform::SaveTemp save = platform::BeginSave(path);
-    if (save.fd < 0) return false;
+    if (save.fd < 0) return fail(save.error);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(save.fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            const int e = n < 0 ? errno : EIO;
             platform::AbandonSave(save);
-            return false;
+            return fail(e);
         }
         done += static_cast<size_t>(n);
     }
-    if (!platform::CommitSave(save)) return false;
+    if (!platform::CommitSave(save)) return fail(save.error);
     TellOwnershipNotKept(save.target, save.ownerKept, save.groupKept);
     return true;
 }

@@ -20,8 +20,9 @@ bool ReadFileBytesInto(const std::string& path, size_t maxBytes, std::string& by
 // file replaced keeps its owner, group and permissions (platform::BeginSave), and where its
 // owner or group could not be kept the user is told (TellOwnershipNotKept).
 // False (and no file changed) on any failure: an empty path, a file this user may not write,
-// a folder that cannot be written, a write that fails.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+// a folder that cannot be written, a write that fails; `error`, when given, then holds the
+// errno of the failure (for platform::SaveRefusalText).
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, int* error = nullptr);
 
 // After a save that wrote `target` but could not keep the owner or the group of the file it
 // replaced: a box (caption "Save") says that the data are saved and whose the file is now.

@@ -9,6 +9,7 @@
 #include "document/file_io.h"
 #include "document/idle_update.h"
 #include "document/new_data_set.h"
+#include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "techniques/param_check_environment.h"
 #include "techniques/technique_id.h"
@@ -919,6 +920,14 @@ void CLbDoc::ShowError(uint32_t code)
     platform::Beep();
     platform::MessageBox(DocErrorText(code, m_strFilePath), "Error", platform::MbButtons::Ok,
                          platform::MbIcon::Warning);
+}
+
+void CLbDoc::ShowSaveRefusal(const std::string& path, int error)
+{
+    if (m_bShowErrors == 0) return;
+    platform::Beep();
+    platform::MessageBox(platform::SaveRefusalText(DocErrorText(32, m_strFilePath), path, error), "Error",
+                         platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
 void CLbDoc::ShowWarning(int32_t code)

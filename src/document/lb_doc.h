@@ -180,6 +180,9 @@ public:
 
     // --- messages ---
     void ShowError(uint32_t code);
+    // Error 32 ("Can not open file for write.") for `path`, refused with the errno `error`:
+    // the file and the system's reason follow, under the rules of ShowError.
+    void ShowSaveRefusal(const std::string& path, int error);
     void ShowWarning(int32_t code);
 
     // --- display defaults ---
@@ -712,8 +715,10 @@ public:
     // Writes the data set of `rec` as a text listing at `path` (files/lb_doc_file_save.cpp):
     // the record's parameters, texts and arrays, the text format options and the present
     // model and peak settings. 1 when the whole listing was written; 0 after the listing's
-    // own message ("Can not open file for write"), with any older file at `path` unchanged.
-    int WriteTextFile(const CDataFileRec& rec, const std::string& path);
+    // own message ("Can not open file for write", the file and the reason, and
+    // `writtenBeside`, the data file the save wrote, when given), with any older file at
+    // `path` unchanged.
+    int WriteTextFile(const CDataFileRec& rec, const std::string& path, const std::string& writtenBeside = {});
 
     std::string m_strDataFileName; // name of the data on display (window title)
     std::string m_strLastDataPath; // path last opened or saved through the dialog
@@ -726,8 +731,10 @@ public:
     std::function<void(const std::string& path)> m_onDataFileSaved;
     // Writes a record as a text file at the path; true when written. None: WriteTextFile.
     std::function<bool(const CDataFileRec& record, const std::string& path)> m_writeTextFile;
-    // The writer of text files in use: m_writeTextFile (tests), else WriteTextFile.
-    std::function<bool(const CDataFileRec& record, const std::string& path)> TextFileWriter();
+    // The writer of text files in use: m_writeTextFile (tests), else WriteTextFile with the
+    // data file `writtenBeside`.
+    std::function<bool(const CDataFileRec& record, const std::string& path)>
+    TextFileWriter(const std::string& writtenBeside = {});
 
     // ===== data files: the multi-file selection, File > Delete, overlay and parallel
     //       loading (files/lb_doc_file_list.cpp) =====
@@ -801,8 +808,9 @@ public:
     // The listing of the displayed data set (with the present set's centre potential and
     // image words), the document's header, note and file path and the raw arrays: target 0
     // in the "Data List" dialog, target 1 as a text file at m_strListingPath (set by the
-    // caller). 1 when shown or written; 0 after the listing's message.
-    int WriteDataListing(int target);
+    // caller). 1 when shown or written; 0 after the listing's message, which names the data
+    // file `writtenBeside` as written when given.
+    int WriteDataListing(int target, const std::string& writtenBeside = {});
     // View > Data Listing: WriteDataListing(0); does nothing while a run is requested or the
     // circuit editor is active.
     void OnDataListing();

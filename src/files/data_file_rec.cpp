@@ -11,6 +11,7 @@
 #include "document/file_io.h"
 #include "document/lb_doc.h"
 #include "link/protocol_constants.h"
+#include "platform/paths/paths.h"
 #include "platform/text/codec.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -617,7 +618,9 @@ int CDataFileRec::SaveByName(const std::string& path)
 {
     switch (WriteByName(path)) {
     case WriteResult::Written: return 1;
-    case WriteResult::CannotWrite: platform::MessageBox("Can not open file for write.", "Error"); return 0;
+    case WriteResult::CannotWrite:
+        platform::MessageBox(platform::SaveRefusalText("Can not open file for write.", path, m_nWriteError), "Error");
+        return 0;
     case WriteResult::Refused: return 0;
     }
     return 0;
@@ -627,7 +630,8 @@ CDataFileRec::WriteResult CDataFileRec::WriteByName(const std::string& path)
 {
     m_bLoading = 0;
     if (!TransferFile()) return WriteResult::Refused;
-    return WriteFileAtomically(path, m_file.bytes) ? WriteResult::Written : WriteResult::CannotWrite;
+    m_nWriteError = 0;
+    return WriteFileAtomically(path, m_file.bytes, &m_nWriteError) ? WriteResult::Written : WriteResult::CannotWrite;
 }
 
 bool CDataFileRec::TextsFitTheFormat() const

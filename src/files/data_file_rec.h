@@ -274,13 +274,15 @@ public:
     // that the caller goes on with the other files. Silent while m_bReportErrors is off.
     int ReadNamedFile(const std::string& path);
     // Writes the record to `path` through a temporary file: 1 on success; 0 with
-    // "Can not open file for write." when nothing could be written. The unattended saves
+    // "Can not open file for write.", the file and the reason, when nothing could be written. The unattended saves
     // use WriteByName, which shows nothing when the file cannot be written.
     int SaveByName(const std::string& path);
     enum class WriteResult { Written, Refused, CannotWrite };
     // Refused: the record cannot be stored whole (its message was shown); CannotWrite: the
-    // file could not be written (nothing shown); the previous file is intact either way.
+    // file could not be written (nothing shown; m_nWriteError holds the errno); the previous
+    // file is intact either way.
     WriteResult WriteByName(const std::string& path);
+    int m_nWriteError = 0;
     // The Save As dialog of the document's save: four file types, the initial name
     // m_strTitle in m_strFolder, confirmations before replacing a file, then the ".bin" file
     // (for the text types the ".bin" beside the chosen name). 1 with the chosen path and the

@@ -177,13 +177,15 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
         // The whole file is built in memory first: a record that cannot be written leaves
         // the target untouched, and the rename replaces an existing file only when complete.
         if (!TransferFile()) return 0;
-        if (!WriteFileAtomically(bin, m_file.bytes)) {
-            // Which file, and where: a folder that does not exist or cannot be written is
+        if (int error = 0; !WriteFileAtomically(bin, m_file.bytes, &error)) {
+            // Which file, where and why: a folder that does not exist or cannot be written is
             // the usual cause, and the user chooses again knowing it.
             const std::string folder = FolderOf(bin);
-            platform::MessageBox("Can not open bin file for write.\nFile: " + bin.substr(NameStart(bin)) +
-                                     "\nFolder: " + (folder.empty() ? std::string("/") : folder),
-                                 "Error");
+            platform::MessageBox(
+                platform::SaveRefusalText("Can not open bin file for write.\nFile: " + bin.substr(NameStart(bin)) +
+                                              "\nFolder: " + (folder.empty() ? std::string("/") : folder),
+                                          {}, error),
+                "Error");
             return 0;
         }
         m_strTitle = platform::Utf8ToUpper(FileTitleOf(p));
@@ -218,7 +220,9 @@ bool CLbDoc::SaveDataFile()
         case CDataFileRec::WriteResult::Written:
             NameDataAfterFile(*this, m_strAutoSavePath, platform::FileNamePart(m_strAutoSavePath));
             return true;
-        case CDataFileRec::WriteResult::CannotWrite: ShowError(32); return false;
+        case CDataFileRec::WriteResult::CannotWrite:
+            ShowSaveRefusal(m_strAutoSavePath, rec->m_nWriteError);
+            return false;
         case CDataFileRec::WriteResult::Refused: return false;
         }
         return false;
@@ -258,8 +262,9 @@ bool CLbDoc::SaveDataFile()
             ~SeparatorGuard() { g_appSettings.g_nTextSeparator = saved; }
         } guard;
         if (extension == "csv") g_appSettings.g_nTextSeparator = 0;
-        // A listing that cannot be written has said why; the data are safe in the ".bin" file.
-        TextFileWriter()(*rec, path);
+        // A listing that cannot be written has said why, and that the ".bin" file was written:
+        // the data are safe in it.
+        TextFileWriter(written)(*rec, path);
     }
     // The window and the recent-file list stand for the data file, whatever type was chosen:
     // Ctrl+S rewrites it and Open gives it back whole (a listing read back is a text import).
@@ -268,13 +273,15 @@ bool CLbDoc::SaveDataFile()
     return true;
 }
 
-std::function<bool(const CDataFileRec&, const std::string&)> CLbDoc::TextFileWriter()
+std::function<bool(const CDataFileRec&, const std::string&)> CLbDoc::TextFileWriter(const std::string& writtenBeside)
 {
     if (m_writeTextFile) return m_writeTextFile;
-    return [this](const CDataFileRec& rec, const std::string& path) { return WriteTextFile(rec, path) != 0; };
+    return [this, writtenBeside](const CDataFileRec& rec, const std::string& path) {
+        return WriteTextFile(rec, path, writtenBeside) != 0;
+    };
 }
 
-int CLbDoc::WriteTextFile(const CDataFileRec& rec, const std::string& path)
+int CLbDoc::WriteTextFile(const CDataFileRec& rec, const std::string& path, const std::string& writtenBeside)
 {
     // The record's header words and parameters as a parameter set; the model printed and the
     // peak settings are the document's present ones, not the record's.
@@ -282,6 +289,7 @@ int CLbDoc::WriteTextFile(const CDataFileRec& rec, const std::string& path)
     CopyRecordToParamSet(rec, *set);
     auto list = std::make_unique<CListData>();
     FillListData(*list, g_appSettings, RecordListingSource(*this, rec, *set, path));
+    list->m_strWrittenBeside = writtenBeside;
     platform::WaitCursor wait;
     return list->WriteToFile();
 }
@@ -301,8 +309,9 @@ void CLbDoc::OnSave()
     // older file when the save was cancelled or failed.
     if (g_appSettings.g_bSaveTextAsWell && saved) {
         m_strListingPath = WithoutExtension(m_strFilePath) + ".txt";
-        // A listing that cannot be written has said so; the data file is saved all the same.
-        WriteDataListing(1);
+        // A listing that cannot be written has said so, and that the data file was written: it
+        // is saved all the same.
+        WriteDataListing(1, m_strFilePath);
     }
 }
 

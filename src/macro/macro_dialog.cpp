@@ -1,6 +1,7 @@
 #include "macro/macro_dialog.h"
 
 #include "document/file_io.h"
+#include "platform/paths/paths.h"
 #include "platform/text/codec.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -191,8 +192,8 @@ void CMacro::OnSaveFile()
     m_file = MacroByteTransfer{};
     m_file.m_bLoading = 0;
     m_file.bytes = EncodeMacroFile(ansi, IsMcrExtension(extension));
-    if (!WriteFileAtomically(path, m_file.bytes)) {
-        platform::MessageBox(kCannotOpenForWrite, "Error");
+    if (int error = 0; !WriteFileAtomically(path, m_file.bytes, &error)) {
+        platform::MessageBox(platform::SaveRefusalText(kCannotOpenForWrite, path, error), "Error");
         return;
     }
     Item(kIdMacroEdit).SetFocus();

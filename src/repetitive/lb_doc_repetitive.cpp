@@ -102,7 +102,7 @@ void Series::Save(int n)
         const std::string txt = base_ + std::to_string(n) + ".txt";
         doc_.m_strAutoSavePath = txt;
         doc_.m_strListingPath = txt;
-        doc_.WriteDataListing(1);
+        doc_.WriteDataListing(1, lastWritten_);
     }
 }
 

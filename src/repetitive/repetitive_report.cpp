@@ -10,6 +10,7 @@
 #include "document/lb_doc.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "platform/paths/paths.h"
 #include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
@@ -294,8 +295,9 @@ bool RepetitiveRunReport(const CLbDoc& doc, const std::string& base, const std::
         text += line + "\r\n";
     }
     engine->FreeArrays();
-    if (!WriteFileAtomically(base + "Rep.txt", text)) {
-        platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok, platform::MbIcon::None);
+    if (int error = 0; !WriteFileAtomically(base + "Rep.txt", text, &error)) {
+        platform::MessageBox(platform::SaveRefusalText("Can not open file for write.", base + "Rep.txt", error),
+                             "Error", platform::MbButtons::Ok, platform::MbIcon::None);
         return false;
     }
     return complete;

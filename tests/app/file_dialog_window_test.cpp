@@ -266,8 +266,8 @@ TEST_F(FileDialogWindow, SaveAsWritesTheChosenType)
         SaveAs(app, 1, "plain/t0");
         ASSERT_EQ(boxes_.shown.size(), 1u);
         // The message names the file and the folder that could not take it.
-        EXPECT_EQ(boxes_.shown[0].text,
-                  "Can not open bin file for write.\nFile: t0.bin\nFolder: " + (data_ / "plain").string());
+        EXPECT_EQ(boxes_.shown[0].text, "Can not open bin file for write.\nFile: t0.bin\nFolder: " +
+                                            (data_ / "plain").string() + "\nNot a directory");
         EXPECT_EQ(boxes_.shown[0].caption, "Error");
         EXPECT_EQ(Contents(data_ / "t0.txt"), before);
         EXPECT_EQ(doc.m_strDataFileName, name);

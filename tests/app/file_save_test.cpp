@@ -251,8 +251,8 @@ TEST_F(FileSaveApp, RefusedOrCancelledSaveChangesNothing)
     host_.AnswerSaveFile(Path("missing/x"), 0);
     Frame().ExecuteCommand(ID_FILE_SAVE_AS);
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
-    EXPECT_EQ(host_.MessageBoxes()[0].request.text,
-              "Can not open bin file for write.\nFile: x.bin\nFolder: " + Path("missing"));
+    EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Can not open bin file for write.\nFile: x.bin\nFolder: " +
+                                                        Path("missing") + "\nNo such file or directory");
     EXPECT_EQ(host_.MessageBoxes()[0].request.caption, "Error");
     EXPECT_FALSE(fs::exists(Path("missing")));
     EXPECT_EQ(doc_->m_bDataSaved, 0);
@@ -321,7 +321,8 @@ TEST_F(FileSaveApp, UnattendedSaveWritesThePreparedPath)
     doc_->m_nSaveMode = 1;
     doc_->m_strAutoSavePath = Path("nofolder/auto.bin");
     doc_->SaveDataFile();
-    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write.");
+    EXPECT_EQ(host_.LastMessageText(),
+              "Can not open file for write.\nFile: " + Path("nofolder/auto.bin") + "\nNo such file or directory");
     EXPECT_EQ(doc_->m_bDataSaved, 0);
     EXPECT_FALSE(fs::exists(Path("nofolder")));
 

@@ -1239,7 +1239,8 @@ TEST_F(DataFileTest, WriterRefusesRecordsThatBreakTheirCounts)
     CDataFileRec ok(64);
     ok.m_hdr[4] = DATA_FILE_ID;
     EXPECT_EQ(ok.SaveByName((dir / "missing" / "x.bin").string()), 0);
-    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write.");
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write.\nFile: " + (dir / "missing" / "x.bin").string() +
+                                           "\nNo such file or directory");
 
     EXPECT_EQ(ok.SaveByName(path.string()), 1);
     CDataFileRec back(64);

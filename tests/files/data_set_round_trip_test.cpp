@@ -901,8 +901,8 @@ TEST_F(DataSetRoundTrip, AWriteFailingHalfWayLeavesTheOldFileWhole)
     // The dialog's own message, then the document's error 32.
     ASSERT_GE(host_.MessageBoxes().size(), 2u);
     EXPECT_EQ(host_.MessageBoxes()[host_.MessageBoxes().size() - 2].request.text,
-              "Can not open bin file for write.\nFile: kept.bin\nFolder: " + dir_.string());
-    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write.");
+              "Can not open bin file for write.\nFile: kept.bin\nFolder: " + dir_.string() + "\nFile too large");
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write.\nFile: " + path.string() + "\nFile too large");
 }
 
 // File > Save As of a ".bin" and the unattended save of a run or macro write the file the name
@@ -927,7 +927,7 @@ TEST_F(DataSetRoundTrip, SavesWriteTheFileTheNameStandsForWithItsRights)
         [](const std::string& path) {
             const fs::path p(path);
             return "Can not open bin file for write.\nFile: " + p.filename().string() +
-                   "\nFolder: " + p.parent_path().string();
+                   "\nFolder: " + p.parent_path().string() + "\nPermission denied";
         },
         true, "Save As", ".bin");
     testing::ExpectSaveWritesTheNamedFileWithItsRights(
@@ -940,8 +940,8 @@ TEST_F(DataSetRoundTrip, SavesWriteTheFileTheNameStandsForWithItsRights)
             doc->m_nSaveMode = 0;
             return testing::SaveReport{saved, host_.LastMessageText()};
         },
-        [](const std::string&) { return std::string("Can not open file for write."); }, true, "unattended save",
-        ".bin");
+        [](const std::string& path) { return "Can not open file for write.\nFile: " + path + "\nPermission denied"; },
+        true, "unattended save", ".bin");
 }
 
 // Save As to a text type through a link lists into the file the link points at; over a
@@ -978,7 +978,8 @@ TEST_F(DataSetRoundTrip, SaveAsOfAListingFollowsItsLinkAndRefusesReadOnlyFiles)
         doc->OnSave();
         return out + std::to_string(doc->m_bDataSaved) + "|" + host_.LastMessageText();
     });
-    EXPECT_EQ(got, "1|0|Can not open bin file for write.\nFile: pair.bin\nFolder: " + folder.string());
+    EXPECT_EQ(got, "1|0|Can not open bin file for write.\nFile: pair.bin\nFolder: " + folder.string() +
+                       "\nPermission denied");
     EXPECT_TRUE(fs::is_symlink(folder / "link.csv"));
     const std::string listed = Contents(folder / "elsewhere" / "real.csv");
     EXPECT_NE(listed, "older");
@@ -1063,8 +1064,10 @@ TEST_F(DataSetRoundTrip, OnlyASaveThatWritesMovesTheDataFolder)
         EXPECT_EQ(doc->m_bDataSaved, 0);
         EXPECT_EQ(g_appSettings.g_strDataFolder, start);
         const fs::path p(c.path);
-        EXPECT_EQ(host_.LastMessageText(), "Can not open bin file for write.\nFile: " + p.filename().string() +
-                                               "\nFolder: " + p.parent_path().string());
+        EXPECT_EQ(host_.LastMessageText(),
+                  "Can not open bin file for write.\nFile: " + p.filename().string() +
+                      "\nFolder: " + p.parent_path().string() + "\n" +
+                      (fs::exists(p.parent_path()) ? "Permission denied" : "No such file or directory"));
     }
     host_.ClearRecords();
     host_.CancelFileDialog();
@@ -1187,7 +1190,9 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
     host_.ClearRecords();
     host_.AnswerMessageBox(platform::MbResult::Yes); // "already exists"
     ASSERT_TRUE(SaveAs(*doc, "other.csv", 2));
-    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
+    // (The watching writer above lists without naming the ".bin" file written beside.)
+    EXPECT_EQ(host_.LastMessageText(),
+              "Can not open file for write\nFile: " + (dir_ / "other.csv").string() + "\nIs a directory");
     EXPECT_EQ(got.back().written, 0);
     EXPECT_EQ(got.back().separator, 0);
     EXPECT_EQ(g_appSettings.g_nTextSeparator, 1);
@@ -1246,7 +1251,9 @@ TEST_F(DataSetRoundTrip, SaveTextFileAsWellListsOnlyAfterAFileWasWritten)
     fs::create_directories(dir_ / "second.txt");
     host_.ClearRecords();
     ASSERT_TRUE(SaveAs(*doc, "second.bin"));
-    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
+    EXPECT_EQ(host_.LastMessageText(),
+              "Can not open file for write\nFile: " + (dir_ / "second.txt").string() +
+                  "\nIs a directory\nThe data file was written: " + (dir_ / "second.bin").string());
     EXPECT_TRUE(fs::exists(dir_ / "second.bin"));
 }
 

@@ -412,7 +412,8 @@ TEST_F(FileList, ConvertToTextWritesListingsAndStopsAtOneThatCannotBeWritten)
     EXPECT_TRUE(fs::is_directory(dir_ / "run2.txt"));
     EXPECT_FALSE(fs::exists(dir_ / "run3.txt")); // the series ended at the failure
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
-    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
+    EXPECT_EQ(host_.LastMessageText(),
+              "Can not open file for write\nFile: " + (dir_ / "run2.txt").string() + "\nIs a directory");
 }
 
 // An SECM image stored as data, as an imaging run leaves it, is converted with its values:

@@ -279,7 +279,8 @@ TEST_F(MacroRun, SaveNamesTheWindowAfterTheFileWritten)
     doc_.m_strTitleText = "Run Unsaved";
     doc_.m_bTitlePending = 1;
     EXPECT_EQ(Run("save: " + Path("no-such-folder/cv2")), 1);
-    EXPECT_EQ(TakeMessage(), "Can not open file for write.");
+    EXPECT_EQ(TakeMessage(),
+              "Can not open file for write.\nFile: " + Path("no-such-folder/cv2.bin") + "\nNo such file or directory");
     doc_.IdleUpdate(ui);
     EXPECT_EQ(doc_.GetTitle(), "Run Unsaved");
 }

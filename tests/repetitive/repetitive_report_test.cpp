@@ -312,7 +312,9 @@ TEST_F(Report, AReportThatCannotBeWrittenSaysSo)
     CLbDoc doc;
     EXPECT_FALSE(RepetitiveRunReport(doc, (dir_ / "missing" / "cv").string(), {}));
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
-    EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Can not open file for write.");
+    EXPECT_EQ(host_.MessageBoxes()[0].request.text,
+              "Can not open file for write.\nFile: " + (dir_ / "missing" / "cvRep.txt").string() +
+                  "\nNo such file or directory");
     EXPECT_EQ(host_.MessageBoxes()[0].request.caption, "Error");
 }
 

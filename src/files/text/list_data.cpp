@@ -300,36 +300,42 @@ void CListData::JoinScreenChunks()
 int CListData::WriteToFile()
 {
     m_bToScreen = 0;
-    auto fail = [this](const char* message) {
+    auto fail = [this](const std::string& message) {
         if (m_fd >= 0) {
             ::close(m_fd);
             m_fd = -1;
             ::unlink(m_strTempFile.c_str());
         }
         std::string().swap(m_fileBuffer);
-        platform::MessageBox(message, "Error");
+        // The data file written with the listing is safe whatever became of the listing.
+        const std::string written =
+            m_strWrittenBeside.empty() ? std::string() : "\nThe data file was written: " + m_strWrittenBeside;
+        platform::MessageBox(message + written, "Error");
         return 0;
     };
+    // The file refused and the system's reason.
+    auto refused = [this](int error) { return platform::SaveRefusalText(kListFileWriteError, m_strOutFile, error); };
     if (!m_bBlocksOk) return fail(kListMemoryError);
-    if (m_strOutFile.empty()) return fail(kListFileWriteError);
+    if (m_strOutFile.empty()) return fail(refused(ENOENT));
     // The file the name stands for (a link is followed); one that may not be written is not
     // replaced behind the user's back.
     platform::SaveTemp save = platform::BeginSave(m_strOutFile);
     m_fd = save.fd;
     m_strTempFile = save.name;
-    if (m_fd < 0) return fail(kListFileWriteError);
+    if (m_fd < 0) return fail(refused(save.error));
     m_bWriteFailed = false;
+    m_nWriteError = 0;
     m_fileBuffer.clear();
 
     const bool written = WriteSections();
     FreeDataBlocks(false);
     if (!written) return fail(kListMemoryError);
     FlushFile();
-    if (m_bWriteFailed) return fail(kListFileWriteError);
+    if (m_bWriteFailed) return fail(refused(m_nWriteError));
     // The temporary has the owner, group and permissions of the file it replaces, else those
     // of a new file.
     m_fd = -1;
-    if (!platform::CommitSave(save)) return fail(kListFileWriteError);
+    if (!platform::CommitSave(save)) return fail(refused(save.error));
     TellOwnershipNotKept(save.target, save.ownerKept, save.groupKept);
     return 1;
 }
@@ -346,6 +352,7 @@ void CListData::FlushFile()
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             m_bWriteFailed = true;
+            m_nWriteError = n < 0 ? errno : EIO;
             break;
         }
         done += size_t(n);

@@ -89,8 +89,9 @@ public:
     // Builds the listing into m_strScreen and puts it into edit 349.
     bool OnInitDialog() override;
     // File: writes the listing to m_strOutFile (m_bToScreen 0). 1 when the whole listing is
-    // on disk; 0 after "Can not open file for write" (folder or file not writable, a write
-    // that failed) or the memory message, with any older file at the path unchanged.
+    // on disk; 0 after "Can not open file for write" naming the file and the system's reason
+    // (folder or file not writable, a write that failed), and the data file written with it
+    // when there is one, or after the memory message; any older file at the path unchanged.
     int WriteToFile();
 
     // ---- section writers, in the order they run; each only when its switch is on ----
@@ -230,6 +231,9 @@ public:
     // electrode of the graph settings, the data file path, the output path (file target)
     // and the screen listing.
     std::string m_strTitle, m_strHeader, m_strNote, m_strRefElectrode, m_strDataFile, m_strOutFile, m_strScreen;
+    // The data file a save wrote before this listing of it ("" for none): a listing refused
+    // says that file was written.
+    std::string m_strWrittenBeside;
 
     // The data section's pass: CV segment of the row, sweep-step segment, running charge and
     // time of the rows.
@@ -304,6 +308,7 @@ private:
     std::string m_strTempFile;
     std::string m_fileBuffer;
     bool m_bWriteFailed = false;
+    int m_nWriteError = 0; // the errno of the write that failed
 };
 
 // What a listing is filled from: the data set's parameter set, the document's present set

@@ -234,7 +234,7 @@ void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
     }
 }
 
-int CLbDoc::WriteDataListing(int target)
+int CLbDoc::WriteDataListing(int target, const std::string& writtenBeside)
 {
     auto list = std::make_unique<CListData>();
     // The arrays listed are the present data's, as Save writes them: the words that say what
@@ -280,6 +280,7 @@ int CLbDoc::WriteDataListing(int target)
         src.spectrumParts = true;
     }
     FillListData(*list, g_appSettings, src);
+    list->m_strWrittenBeside = writtenBeside;
     if (target == 0) return list->ShowOnScreen();
     return list->WriteToFile();
 }

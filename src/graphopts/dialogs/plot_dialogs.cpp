@@ -7,6 +7,7 @@
 
 #include "document/file_io.h"
 #include "files/xy_file.h"
+#include "platform/paths/paths.h"
 #include "platform/text/codec.h"
 #include "platform/text/format.h"
 #include "platform/text/parse.h"
@@ -268,8 +269,14 @@ void CXYPlot::OnSave()
     c.lineFit = Item(IDC_XY_LINE_FIT).GetCheck() ? 1 : 0;
     std::string bytes;
     // Written whole beside the target and renamed over it: a failed save leaves the old file.
-    if (!BuildXyFile(c, bytes) || !WriteFileAtomically(path, bytes)) {
-        platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok);
+    if (!BuildXyFile(c, bytes)) {
+        platform::MessageBox(platform::SaveRefusalText("Can not open file for write.", path, 0), "Error",
+                             platform::MbButtons::Ok);
+        return;
+    }
+    if (int error = 0; !WriteFileAtomically(path, bytes, &error)) {
+        platform::MessageBox(platform::SaveRefusalText("Can not open file for write.", path, error), "Error",
+                             platform::MbButtons::Ok);
         return;
     }
     Item(IDC_XY_DATA).SetFocus();

@@ -73,6 +73,12 @@ SaveTemp BeginSave(std::string_view path);
 bool CommitSave(SaveTemp& save);
 // Gives up a save: closes and removes the temporary; the old file stays as it was.
 void AbandonSave(SaveTemp& save);
+// The system's reason for a save refused with `error` (an errno: "Permission denied"); "" for 0.
+std::string SaveRefusalReason(int error);
+// What a refused save says: the writer's own `message` as it is, then "File: " and `path`
+// (unless `path` is empty: the message names the file already), then the system's reason for
+// `error` on a line of its own. Every save that tells the user it was refused says it so.
+std::string SaveRefusalText(std::string_view message, std::string_view path, int error);
 // For tests: called with each temporary's descriptor and name the moment it is created, before
 // it gets its owner, group and rights; none when `hook` is empty.
 void SetSaveTempCreatedHook(std::function<void(int fd, const std::string& name)> hook);

@@ -118,6 +118,7 @@ CombineOutcome CombineNumberedFiles(const std::string& base, int count, bool one
     last->m_bLoading = 0;
     if (last->WriteByName(out.path) != CDataFileRec::WriteResult::Written) {
         out.status = CombineOutcome::Status::CannotWrite;
+        out.error = last->m_nWriteError;
         return out;
     }
     out.status = CombineOutcome::Status::Written;

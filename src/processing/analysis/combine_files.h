@@ -28,6 +28,7 @@ struct CombineOutcome {
     int points = 0;
     bool limitReached = false; // the points stopped at the limit (error 4); those before were kept
     std::string path;          // base.bin
+    int error = 0;             // the errno of CannotWrite
 };
 
 // Joins base1.bin .. base<count>.bin (files that cannot be opened are skipped) into

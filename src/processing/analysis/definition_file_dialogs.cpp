@@ -1,6 +1,7 @@
 #include "processing/analysis/definition_file_dialogs.h"
 
 #include "document/file_io.h"
+#include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "processing/analysis/report_files.h"
@@ -71,8 +72,9 @@ std::string ChooseDefinitionSavePath(const DefinitionFileDialog& d, bool overwri
 
 void SaveDefinitionFile(const std::string& path, const std::string& bytes)
 {
-    if (!WriteFileAtomically(path, bytes))
-        platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok);
+    if (int error = 0; !WriteFileAtomically(path, bytes, &error))
+        platform::MessageBox(platform::SaveRefusalText("Can not open file for write.", path, error), "Error",
+                             platform::MbButtons::Ok);
 }
 
 } // namespace qrx

@@ -9,6 +9,7 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_rec.h"
+#include "platform/paths/paths.h"
 #include "platform/text/codec.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
@@ -202,7 +203,7 @@ void CReport::UpdateDataFolder(const std::string& firstPath)
     }
 }
 
-bool CReport::RunReport(const std::string& reportPath)
+bool CReport::RunReport(const std::string& reportPath, int* error)
 {
     ReportSettings s;
     s.species = m_nSpecies;
@@ -225,7 +226,7 @@ bool CReport::RunReport(const std::string& reportPath)
         if (peaks) m_strReportText += ReportRow(s, m_strFilePath, *peaks);
     }
     m_strReportText += ReportTail(s);
-    return WriteFileAtomically(reportPath, WithCrLf(m_strReportText));
+    return WriteFileAtomically(reportPath, WithCrLf(m_strReportText), error);
 }
 
 void CReport::OnReport()
@@ -263,8 +264,9 @@ void CReport::OnReport()
     UpdateDataFolder(m_selection.front());
 
     const std::string reportPath = m_strReportName.empty() ? UnnamedReportPath() : m_strReportName + ".txt";
-    if (!RunReport(reportPath)) {
-        platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok);
+    if (int error = 0; !RunReport(reportPath, &error)) {
+        platform::MessageBox(platform::SaveRefusalText("Can not open file for write.", reportPath, error), "Error",
+                             platform::MbButtons::Ok);
         return;
     }
     CListRep list;

@@ -75,8 +75,9 @@ public:
     void OnSave();
     void OnReport();
     // The report over the chosen files (m_selection), written to `reportPath` and kept in
-    // m_strReportText; false when the file cannot be written.
-    bool RunReport(const std::string& reportPath);
+    // m_strReportText; false when the file cannot be written (`error`, when given, then holds
+    // the errno).
+    bool RunReport(const std::string& reportPath, int* error = nullptr);
     // Takes the next chosen file into m_strFilePath; false when none is left.
     bool NextSelectedFile();
     // The folder of the first chosen file becomes the program's data folder.

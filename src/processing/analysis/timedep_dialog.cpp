@@ -244,8 +244,9 @@ void CTimeDep::OnReport()
     CollectSeries();
     m_strReportText = TimeDepReport(Settings(), m_fTime, m_fHeight);
     const std::string path = m_strReportName.empty() ? UnnamedReportPath() : m_strReportName + ".txt";
-    if (!WriteFileAtomically(path, WithCrLf(m_strReportText))) {
-        platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok);
+    if (int error = 0; !WriteFileAtomically(path, WithCrLf(m_strReportText), &error)) {
+        platform::MessageBox(platform::SaveRefusalText("Can not open file for write.", path, error), "Error",
+                             platform::MbButtons::Ok);
         return;
     }
     CListRep list;
@@ -296,7 +297,8 @@ void CTimeDep::OnCombine()
                              platform::MbButtons::Ok, platform::MbIcon::Information);
         break;
     case CombineOutcome::Status::CannotWrite:
-        platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok);
+        platform::MessageBox(platform::SaveRefusalText("Can not open file for write.", r.path, r.error), "Error",
+                             platform::MbButtons::Ok);
         break;
     case CombineOutcome::Status::NoPoints: ShowError(5); break;
     case CombineOutcome::Status::LoadFailed: break; // the data-file reader has told why

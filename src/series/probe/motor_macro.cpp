@@ -8,6 +8,7 @@
 #include "macro/macro_file.h"
 #include "macro/macro_line.h"
 #include "platform/clock/clock.h"
+#include "platform/paths/paths.h"
 #include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "run/secm/dialogs/stepper_control.h"
@@ -307,8 +308,9 @@ bool MotorMacro::SaveMacroFile(std::string path, const std::string& text) const
     bool lossy = false;
     std::string ansi = MacroTextToAnsi(Utf8Prefix(text, kMotorMacroTextLimit), lossy);
     if (ansi.size() > kMotorMacroTextLimit) ansi.resize(kMotorMacroTextLimit);
-    if (!WriteFileAtomically(path, EncodeMacroFile(ansi, true))) {
-        platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok, platform::MbIcon::None);
+    if (int error = 0; !WriteFileAtomically(path, EncodeMacroFile(ansi, true), &error)) {
+        platform::MessageBox(platform::SaveRefusalText("Can not open file for write.", path, error), "Error",
+                             platform::MbButtons::Ok, platform::MbIcon::None);
         return false;
     }
     return true;

@@ -102,12 +102,12 @@ bool PiezoCalibrationFile::Load(const std::string& path, bool* unreadable)
     return Parse(bytes);
 }
 
-bool PiezoCalibrationFile::Save(const std::string& path) const
+bool PiezoCalibrationFile::Save(const std::string& path, int* error) const
 {
     // Written as every save is: a temporary beside the file, renamed over it, with the old
     // file's permissions.
     const std::vector<uint8_t> bytes = Bytes();
-    return WriteFileAtomically(path, std::string(bytes.begin(), bytes.end()));
+    return WriteFileAtomically(path, std::string(bytes.begin(), bytes.end()), error);
 }
 
 } // namespace qrx

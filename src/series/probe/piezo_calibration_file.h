@@ -71,8 +71,9 @@ public:
     // not a piezo file (`unreadable` tells which).
     bool Load(const std::string& path, bool* unreadable = nullptr);
     // Writes a new file next to `path` and renames it over `path`: a failed save leaves the
-    // old file as it was, and a longer old file is not left with its tail. False on failure.
-    bool Save(const std::string& path) const;
+    // old file as it was, and a longer old file is not left with its tail. False on failure
+    // (`error`, when given, then holds the errno).
+    bool Save(const std::string& path, int* error = nullptr) const;
     // The full range a loaded image gives an axis.
     float RangeUm(int axis) const
     {

@@ -8,6 +8,7 @@
 
 #include "link/memory_handshake.h"
 #include "platform/clock/clock.h"
+#include "platform/paths/paths.h"
 #include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -623,8 +624,9 @@ void PiezoStageControl::OnSaveToDisk()
     file.images = m_image;
     // The file carries the ranges as edited, with the readings just read.
     for (size_t a = 0; a < 3; ++a) file.images[a].SetRangeUm(m_fRange[a]);
-    if (!file.Save(path))
-        platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok, platform::MbIcon::None);
+    if (int error = 0; !file.Save(path, &error))
+        platform::MessageBox(platform::SaveRefusalText("Can not open file for write.", path, error), "Error",
+                             platform::MbButtons::Ok, platform::MbIcon::None);
 }
 
 void PiezoStageControl::OnLoadFromDisk()

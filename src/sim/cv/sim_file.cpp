@@ -204,9 +204,10 @@ SimFileStatus ReadSimFile(const std::string& path, SimDlgValues& values, CSimMec
     return DecodeSimFile(*bytes, values, mech) ? SimFileStatus::Ok : SimFileStatus::NotSimFile;
 }
 
-SimFileStatus WriteSimFile(const std::string& path, const SimDlgValues& values, const CSimMechanism& mech)
+SimFileStatus WriteSimFile(const std::string& path, const SimDlgValues& values, const CSimMechanism& mech, int* error)
 {
-    return WriteFileAtomically(path, EncodeSimFile(values, mech)) ? SimFileStatus::Ok : SimFileStatus::CannotWrite;
+    return WriteFileAtomically(path, EncodeSimFile(values, mech), error) ? SimFileStatus::Ok
+                                                                         : SimFileStatus::CannotWrite;
 }
 
 void InstallMechanismFileBlock(CLbDoc& doc)

@@ -62,8 +62,10 @@ enum class SimFileStatus { Ok, CannotOpen, NotSimFile, CannotWrite };
 
 // Reads a file chosen for "&Read" (its extension already checked).
 SimFileStatus ReadSimFile(const std::string& path, SimDlgValues& values, CSimMechanism& mech);
-// Writes a temporary file and renames it over `path`.
-SimFileStatus WriteSimFile(const std::string& path, const SimDlgValues& values, const CSimMechanism& mech);
+// Writes a temporary file and renames it over `path`; `error`, when given, holds the errno of
+// CannotWrite.
+SimFileStatus WriteSimFile(const std::string& path, const SimDlgValues& values, const CSimMechanism& mech,
+                           int* error = nullptr);
 
 // The mechanism block of a ".bin" data file keeps only the head of the species and reaction
 // tables: this installs the document's hook (CLbDoc::m_simFileBlocks.compileMechanism) that

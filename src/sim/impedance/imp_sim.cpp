@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "document/file_io.h"
+#include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "sim/impedance/element_impedance.h"
@@ -179,9 +180,10 @@ int CImpSim::ChooseImpFile(int open)
 
 int CImpSim::SaveImpFile()
 {
-    if (!WriteFileAtomically(m_strFileName, SerializeImpFile(*this, 1))) {
+    if (int error = 0; !WriteFileAtomically(m_strFileName, SerializeImpFile(*this, 1), &error)) {
         platform::Beep();
-        platform::MessageBox("Can not open file for write.", "ERROR", MbButtons::Ok, MbIcon::Warning);
+        platform::MessageBox(platform::SaveRefusalText("Can not open file for write.", m_strFileName, error), "ERROR",
+                             MbButtons::Ok, MbIcon::Warning);
         return 0;
     }
     return 1;

@@ -432,7 +432,8 @@ TEST_F(ListingCommands, DataFileSidePrintsThePresentModelAndWritesTheFile)
 
     // A folder that does not exist.
     EXPECT_EQ(doc_->WriteTextFile(*rec, (dir_ / "nowhere" / "x.txt").string()), 0);
-    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write\nFile: " + (dir_ / "nowhere" / "x.txt").string() +
+                                           "\nNo such file or directory");
 }
 
 TEST_F(ListingCommands, BothListingCommandsAreRouted)

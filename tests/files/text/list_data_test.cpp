@@ -346,7 +346,8 @@ TEST_F(ListDataTargets, AFileListingWritesTheFileTheNameStandsForWithItsRights)
             const bool saved = l.WriteToFile() == 1;
             return testing::SaveReport{saved, host_.LastMessageText()};
         },
-        [](const std::string&) { return std::string("Can not open file for write"); }, true, "listing", ".txt");
+        [](const std::string& path) { return "Can not open file for write\nFile: " + path + "\nPermission denied"; },
+        true, "listing", ".txt");
 }
 
 TEST_F(ListDataTargets, AllSectionsOffGivesAnEmptyListingAndTruncatesAnOldFile)
@@ -454,13 +455,16 @@ TEST_F(ListDataTargets, AFailedListingSaysSoAndLeavesTheOldFile)
         const char* what;
         fs::path out;
         bool runOutOfMemory;
-        const char* message;
+        std::string message;
     };
     fs::create_directories(dir_ / "folder.txt");
     const Case cases[] = {
-        {"missing folder", dir_ / "missing" / "run1.txt", false, "Can not open file for write"},
-        {"a folder at the path", dir_ / "folder.txt", false, "Can not open file for write"},
-        {"no path", fs::path(), false, "Can not open file for write"},
+        {"missing folder", dir_ / "missing" / "run1.txt", false,
+         "Can not open file for write\nFile: " + (dir_ / "missing" / "run1.txt").string() +
+             "\nNo such file or directory"},
+        {"a folder at the path", dir_ / "folder.txt", false,
+         "Can not open file for write\nFile: " + (dir_ / "folder.txt").string() + "\nIs a directory"},
+        {"no path", fs::path(), false, "Can not open file for write\nNo such file or directory"},
         {"memory runs out half way", path, true, "Not enough memory to list the data."},
     };
     for (const Case& c : cases) {
@@ -494,7 +498,8 @@ TEST_F(ListDataTargets, AFailedListingSaysSoAndLeavesTheOldFile)
         Fill(l, 0);
         l.m_strOutFile = (locked / "run1.txt").string();
         EXPECT_EQ(l.WriteToFile(), 0);
-        EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
+        EXPECT_EQ(host_.LastMessageText(),
+                  "Can not open file for write\nFile: " + (locked / "run1.txt").string() + "\nPermission denied");
         fs::permissions(locked, fs::perms::owner_all);
         EXPECT_EQ(Bytes(locked / "run1.txt"), "older");
     }

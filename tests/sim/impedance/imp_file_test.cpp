@@ -340,7 +340,8 @@ TEST_F(ImpFileRead, FailedSaveKeepsTheOldFile)
 {
     sim->m_strFileName = (dir / "no-such-folder" / "x.imp").string();
     EXPECT_EQ(sim->SaveImpFile(), 0);
-    EXPECT_EQ(host.LastText(), "Can not open file for write.");
+    EXPECT_EQ(host.LastText(),
+              "Can not open file for write.\nFile: " + sim->m_strFileName + "\nNo such file or directory");
 
     // A write that fails half-way, for every user (root too): the file size limit lets only
     // the first 16 bytes of the new file be written.
@@ -357,7 +358,7 @@ TEST_F(ImpFileRead, FailedSaveKeepsTheOldFile)
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(saved, 0);
-    EXPECT_EQ(host.LastText(), "Can not open file for write.");
+    EXPECT_EQ(host.LastText(), "Can not open file for write.\nFile: " + path.string() + "\nFile too large");
     EXPECT_EQ(ReadAll(path), "old");
     // No half-written temporary file is left beside it.
     int files = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/paths/paths.h"
 #include "platform/text/checked_number.h"
 #include "platform/text/codec.h"
 #include "platform/ui/message_box.h"
@@ -44,7 +45,7 @@ constexpr Predefined kPredefined[kPredefinedMechanisms] = {
 
 constexpr unsigned kTab = platform::kStyleTabStop;
 
-void PlainError(const char* text)
+void PlainError(const std::string& text)
 {
     platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::None);
 }
@@ -356,7 +357,8 @@ void CSimDlg::OnSaveFile()
     // What the boxes show now is what the file keeps.
     values.m_bDimensionless = Item(kDimensionless).GetCheck();
     values.m_bDisplayProfile = Item(kDisplayProfile).GetCheck();
-    if (WriteSimFile(path, values, Mech()) != SimFileStatus::Ok) PlainError(kSimCannotWrite);
+    if (int error = 0; WriteSimFile(path, values, Mech(), &error) != SimFileStatus::Ok)
+        PlainError(platform::SaveRefusalText(kSimCannotWrite, path, error));
 }
 
 void CSimDlg::OnReadFile()

@@ -15,6 +15,7 @@
 #include "document/lb_doc.h"
 #include "files/data_file_rec.h"
 #include "platform/scripted/scripted_host.h"
+#include "platform/text/format.h"
 #include "techniques/technique_id.h"
 #include "text_fixture.h"
 
@@ -321,6 +322,25 @@ TEST_F(TextImportRows, SpecialStepsWithoutTheirSampleWidthsAreRefusedWithAMessag
         auto doc = Import(text);
         EXPECT_EQ(doc->m_presentParams.m_nPointCount, 0);
         EXPECT_NE(Messages().find("Smpl Width"), std::string::npos) << Messages();
+    }
+}
+
+// Impedance data named as fitted whose listing holds no fitted rows: a quarter of the data
+// length of measured rows keeps every measured value, and the fitted curves hold none of them.
+TEST_F(TextImportRows, FittedImpedanceWithoutFittedRowsKeepsEveryMeasuredRow)
+{
+    const int n = kN / 4;
+    std::string rows;
+    for (int i = 0; i < n; ++i) rows += platform::Format("%d, %d, %d, %d\n", 100000 - i, 1000 + i, -2000 - i, 3000 + i);
+    auto doc = Import(test::Crlf("Mar. 7, 2026   09:05:02\nA.C. Impedance\nFile: C:\\DATA\\X.BIN\n"
+                                 "Data Source:  Exp_Fit\n\nInit E (V) = 0\n\nFreq/Hz, Z'/ohm, Z\"/ohm, Z/ohm\n\n" +
+                                 rows));
+    ASSERT_EQ(doc->m_presentParams.m_nPointCount, n) << Messages();
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(doc->m_pYRaw[size_t(i)], float(1000 + i)) << i;
+        EXPECT_EQ(doc->m_pYRaw[size_t(n + i)], float(-2000 - i)) << i;
+        EXPECT_EQ(doc->m_pYRaw[size_t(2 * n + i)], 0.0f) << i;
+        EXPECT_EQ(doc->m_pYRaw[size_t(3 * n + i)], 0.0f) << i;
     }
 }
 

@@ -509,6 +509,8 @@ int NumbersPerRow(int32_t t, bool secondChannel, bool aux, int firstRow, int32_t
     if (secondChannel) return t == TECH_SWV && firstRow >= 5 ? 5 : 3;
     if (t == TECH_ECN && noiseMode == 2) return 3;
     if (t == 18) return firstRow >= 4 ? 4 : 2;
+    // Special step functions list the current of each sampled step, one to three.
+    if (t == TECH_SSTEP) return std::clamp(firstRow, 2, 4);
     if (IsOneOf(t, {8, 9, 10, 14, 17, 28})) return 4;
     if (t == 12 || t == TECH_LVDT) return 3;
     return aux ? 3 : 2;
@@ -632,9 +634,10 @@ void CDataFileRec::ParseOwnTextSection()
     const int32_t t = m_hdr[kHdrTechnique];
     const int64_t L = m_nDataLength;
     bool second = m_opt[kOptSecondChannel] != 0;
-    bool aux = false; // the rows carry the auxiliary signal behind the current or potential
-    int want = 0;     // from the first data row on
-    RowPlaces places; // of the rows of `want` numbers
+    bool aux = false;   // the rows carry the auxiliary signal behind the current or potential
+    int want = 0;       // from the first data row on
+    RowPlaces places;   // of the rows of `want` numbers
+    RowPlaces measured; // an impedance listing with fitted rows: the places of the measured ones
     int32_t r = 0;
     RowUnits units;            // of each row's X as printed
     bool segmentLines = false; // sweep-step functions: the data name their segments
@@ -696,14 +699,17 @@ void CDataFileRec::ParseOwnTextSection()
             st.fitSection = 1;
             m_opt[kOptFit] = 1;
             r = 0;
+            measured = places;
             places = PlacesOfRows(want, L, true);
             continue;
         }
         // A measured value of the results that the points cannot give back.
         if (StartsWith(line, "Residue i = ")) m_par[kParResidue] = DecimalFloat(line.substr(12));
         // The title of the columns names the second channel's current where the data hold it:
-        // "i2/A", or for potential data the current right behind the potential.
-        if (want == 0 && !second && (line.find("i2/A") != std::string_view::npos || CurrentBehindPotential(line))) {
+        // "i2/A", or for potential data the current right behind the potential. Special step
+        // functions name the currents of their sampled steps "i1/A" to "i3/A".
+        if (want == 0 && !second && t != TECH_SSTEP &&
+            (line.find("i2/A") != std::string_view::npos || CurrentBehindPotential(line))) {
             second = true;
             m_opt[kOptSecondChannel] = 1;
         }
@@ -745,6 +751,24 @@ void CDataFileRec::ParseOwnTextSection()
     const int32_t curves = CurvesOfImportedSet(*this, BlocksAfterReading(t, second, aux, fit, m_hdr[kHdrNoiseMode]));
     if (st.refused || int64_t(curves) * n > L) {
         RefuseData(*this);
+        return;
+    }
+    // Special step functions keep a curve for each step the parameters give a sample width
+    // ("Smpl Width" lines): rows of another count of currents would lose some of them.
+    if (t == TECH_SSTEP && want != 0) {
+        const int sampled = (m_sweepAux[1] > 0) + (m_sweepAux[3] > 0) + (m_sweepAux[5] > 0);
+        if (sampled != want - 1) {
+            RefuseWithReason(*this, "The data rows hold " + std::to_string(want - 1) +
+                                        " current(s) of sampled steps, but the parameters give " +
+                                        std::to_string(sampled) + " sampled step(s) (\"Smpl Width\" lines).");
+            return;
+        }
+    }
+    // Chronopotentiometry keeps its hold currents behind the points of its first curve, where
+    // a second curve would go.
+    if (t == TECH_CP && (m_stepT[2] > 0.0f || m_stepT[3] > 0.0f) && st.holdStart >= 0 && st.holdStart < n &&
+        (second || aux)) {
+        RefuseWithReason(*this, "The data hold hold currents and a second curve, which cannot both be kept.");
         return;
     }
 
@@ -830,11 +854,16 @@ void CDataFileRec::ParseOwnTextSection()
 
     // 6. Curves into consecutive blocks of n points; every source is taken before a block is
     //    written, so no block overwrites a source it has not yet read.
-    //    A source's places are cleared as it is taken: a curve that no row fills holds no
-    //    value of another.
-    auto source = [&](int64_t from) {
-        const auto at = m_pDataY.begin() + std::ptrdiff_t(from);
-        std::vector<float> values(at, at + std::ptrdiff_t(points));
+    //    A source is the places of number k of the rows (from 1), cleared as it is taken: a
+    //    curve that no row fills holds no value of another. The number at the start of the
+    //    array is the first curve, in place; a number the rows do not hold fills its curve
+    //    with zeros and takes nothing.
+    const RowPlaces& rows = st.fitSection ? measured : places;
+    auto source = [&](const RowPlaces& from, int k) {
+        std::vector<float> values(size_t(points), 0.0f);
+        if (k < 1 || k >= want || from.at[size_t(k)] == 0) return values;
+        const auto at = m_pDataY.begin() + std::ptrdiff_t(from.at[size_t(k)]);
+        std::copy_n(at, points, values.begin());
         std::fill_n(at, points, 0.0f);
         return values;
     };
@@ -843,37 +872,38 @@ void CDataFileRec::ParseOwnTextSection()
         // forward and reverse currents where the rows give them (a listing of the two
         // channels alone leaves those curves empty).
         if (t == TECH_SWV && second && want == 5) {
-            const std::vector<float> b3 = source(L / 4), b1 = source(L / 2), b2 = source(3 * L / 4);
+            const std::vector<float> b3 = source(rows, 2), b1 = source(rows, 3), b2 = source(rows, 4);
             FillBlock(*this, 1, points, b1.data());
             FillBlock(*this, 2, points, b2.data());
             FillBlock(*this, 3, points, b3.data());
         } else if (t == TECH_SWV && second) {
-            FillBlock(*this, 3, points, source(L / 3).data());
+            FillBlock(*this, 3, points, source(rows, 2).data());
         } else {
-            const std::vector<float> b1 = source(L / 3), b2 = source(2 * L / 3);
+            const std::vector<float> b1 = source(rows, 2), b2 = source(rows, 3);
             FillBlock(*this, 1, points, b1.data());
             FillBlock(*this, 2, points, b2.data());
         }
     } else if (t == TECH_DPA) {
         if (second) {
             // The second channel's current is the second curve, as the run keeps it.
-            FillBlock(*this, 1, points, source(L / 3).data());
+            FillBlock(*this, 1, points, source(rows, 2).data());
             KeepSecondCurrentOfDpa(*this);
         } else if (want == 4) {
             // Difference, first and second sample: the samples are the data's two curves.
-            const std::vector<float> first = source(L / 3), later = source(2 * L / 3);
+            const std::vector<float> first = source(rows, 2), later = source(rows, 3);
             FillBlock(*this, 0, points, first.data());
             FillBlock(*this, 1, points, later.data());
             m_opt[kOptDpaSecondCurve] = 1;
         } else {
-            FillBlock(*this, 1, points, source(L / 3).data());
+            FillBlock(*this, 1, points, source(rows, 2).data());
         }
     } else if (t == TECH_ECN && m_hdr[kHdrNoiseMode] == 2) {
-        FillBlock(*this, 1, points, source(L / 3).data());
+        FillBlock(*this, 1, points, source(rows, 2).data());
     } else if (t == TECH_IMP) {
-        const std::vector<float> b1 = source(L / 3);
+        const std::vector<float> b1 = source(rows, 2);
         if (fit) {
-            const std::vector<float> b2 = source(L / 6), b3 = source(L / 2);
+            // The fitted rows' two parts; none without fitted rows.
+            const std::vector<float> b2 = source(places, 1), b3 = source(places, 2);
             FillBlock(*this, 1, points, b1.data());
             FillBlock(*this, 2, points, b2.data());
             FillBlock(*this, 3, points, b3.data());
@@ -881,9 +911,14 @@ void CDataFileRec::ParseOwnTextSection()
             FillBlock(*this, 1, points, b1.data());
         }
     } else if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) {
-        FillBlock(*this, 1, points, source(L / 3).data());
+        FillBlock(*this, 1, points, source(rows, 2).data());
+    } else if (t == TECH_SSTEP) {
+        // The currents of the second and third sampled steps.
+        const std::vector<float> b1 = source(rows, 2), b2 = source(rows, 3);
+        if (want >= 3) FillBlock(*this, 1, points, b1.data());
+        if (want >= 4) FillBlock(*this, 2, points, b2.data());
     } else if (second || aux) {
-        FillBlock(*this, 1, points, source(L / 3).data());
+        FillBlock(*this, 1, points, source(rows, 2).data());
     }
 
     // 7. Sensitivities to their decades; 8. done.

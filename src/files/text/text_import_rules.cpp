@@ -398,6 +398,15 @@ void RefuseRowBeyondFloat(CDataFileRec& rec, int64_t row)
                          "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
+void RefuseWithReason(CDataFileRec& rec, const std::string& reason)
+{
+    rec.m_hdr[kHdrPointCount] = 0;
+    rec.m_bTextParsed = 0;
+    platform::Beep();
+    platform::MessageBox(std::string(CDataFileRec::FileErrorText(9)) + "\n" + reason, "Error", platform::MbButtons::Ok,
+                         platform::MbIcon::Warning);
+}
+
 double FirstNumberHalfUnit(std::string_view line)
 {
     float value;

@@ -212,5 +212,8 @@ bool HoldsNumberBeyondFloat(const float* values, int count);
 // no point taken, and file error 9 shown with the row's number.
 void RefuseRowBeyondFloat(CDataFileRec& rec, int64_t row);
 
+// Refuses the data with the file error and `reason`, the data's own cause, behind it.
+void RefuseWithReason(CDataFileRec& rec, const std::string& reason);
+
 } // namespace textimport
 } // namespace qrx

@@ -618,14 +618,14 @@ bool StepsFitRecords(const CLbDoc& doc, const ParamSet& p, const std::vector<uin
 // Why a file cannot be the record of a run: its layout words contradict each other, the
 // technique or the records, so that what it would show is not all in it (a second channel
 // or an auxiliary signal in records without a place for it, hold currents behind records of
-// another width or beyond the file, a parameter block in a file whose run record has no
-// end, the only record that counts one), or its records hold values that no
-// curve of the data it makes shows and no loop of its technique logs (a width word beyond the
-// records, which would read one record's potential as the next one's current), or its
-// parameters do not fit its records (the points per step and the steps of a step technique).
-// False when the file holds together; `block` is its parameter block. The file is judged on the
-// data set it makes by itself, a new experiment of its technique with the file's words, whatever
-// the window held before: one file gets one answer in every window.
+// another width or beyond the file, a parameter block in a file whose run record has no end,
+// the only record that counts one), or its records hold values that no curve of the data it
+// makes shows and no loop of its technique logs (a width word beyond the records, which
+// would read one record's potential as the next one's current), or its parameters do not fit
+// its records (the points per step and the steps of a step technique). False when the file
+// holds together; `block` is its parameter block. The file is judged on the data set it makes
+// by itself, a new experiment of its technique with the file's words, whatever the window held
+// before: one file gets one answer in every window.
 //
 // An auxiliary signal the file claims on records whose width holds none, where the run ended
 // and its records are whole (as earlier versions wrote the claim for any loop), gives way to

@@ -49,6 +49,7 @@ constexpr int32_t kAllSegments = 14;
 constexpr int kChannelTextField = 200;                 // bytes of the channel file's text field
 constexpr int kChannelTextMax = kChannelTextField - 2; // room left for a terminator
 constexpr int kChannelParamCount = 41;
+constexpr uint32_t kStepCountPar = 10; // m_par 10: the steps of a step technique
 
 // Closes the document's retrieve file when the call ends, however it ends.
 class RetrieveFileScope {
@@ -461,15 +462,37 @@ bool TakesBlockEntry(uint32_t kind, uint32_t index)
     return !(kind == kRetrieveParamOpt && index == 55); // extra points held
 }
 
+// Whether the entries of a block kind hold floats (the others hold ints).
+bool IsFloatKind(uint32_t kind)
+{
+    return kind >= kRetrieveParamPar && kind <= kRetrieveParamSweepAux;
+}
+
+// The float value of the block's entry `kind`, `index` that a reader takes: false where the
+// block has none, or one that is no number or an infinity (no run writes one).
+bool BlockFloat(const std::vector<uint32_t>& block, uint32_t kind, uint32_t index, float& value)
+{
+    const uint32_t key = kind << kRetrieveParamKindShift | index;
+    for (size_t k = 0; k + 1 < block.size(); k += 2)
+        if (block[k] == key && std::isfinite(std::bit_cast<float>(block[k + 1]))) {
+            value = std::bit_cast<float>(block[k + 1]);
+            return true;
+        }
+    return false;
+}
+
 // The run's parameters from its block over the values the header gave (the step ends as the
-// run's data set keeps them, as its saved file does).
+// run's data set keeps them, as its saved file does). A float that is no number or an
+// infinity is none a run writes: the header's value stays.
 void StoreParamBlock(ParamSet& p, const std::vector<uint32_t>& block)
 {
     for (size_t k = 0; k + 1 < block.size(); k += 2) {
         BlockEntry entry;
         if (!BlockEntryOf(block[k], entry)) continue;
-        if (!TakesBlockEntry(block[k] >> kRetrieveParamKindShift, uint32_t(entry.index))) continue;
+        const uint32_t kind = block[k] >> kRetrieveParamKindShift;
+        if (!TakesBlockEntry(kind, uint32_t(entry.index))) continue;
         const uint32_t value = block[k + 1];
+        if (IsFloatKind(kind) && !std::isfinite(std::bit_cast<float>(value))) continue;
         if (entry.segmentEnd) p.m_nPartEnd[entry.index] = std::bit_cast<int32_t>(value);
         else StoreRetrieveSlot(p, RetrieveSlot{entry.target, entry.index}, value);
     }
@@ -567,34 +590,85 @@ void RestoreParameters(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWo
     StoreParamBlock(p, block);
 }
 
+// Whether a file says the run's points per step: a run that ended wrote them over its header,
+// and its parameter block holds them.
+bool SaysStepPoints(const std::array<uint32_t, kRetrieveHeaderWords>& header, const std::vector<uint32_t>& block)
+{
+    return !block.empty() || IsRunRecordEnd(std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]));
+}
+
+// Whether the steps of a chronoamperometry or chronocoulometry set fit `records` records, where
+// the file says the points per step: every step holds at least one point and the steps fit
+// the data arrays (the run plans its steps and its points per step within them), and the run
+// logs no more records than its steps hold. A step count of the parameter block is a count of
+// steps; one of the header that is none (below 1, as a file made without it holds) says
+// nothing of the records.
+bool StepsFitRecords(const CLbDoc& doc, const ParamSet& p, const std::vector<uint32_t>& block, size_t records)
+{
+    const double length = double(DataLength(doc));
+    const int64_t perStep = p.m_nPointsPerSegment;
+    if (perStep < 1 || double(perStep) > length) return false;
+    const double steps = std::isfinite(p.m_fSegments) ? std::trunc(double(p.m_fSegments) + 0.001) : 0.0;
+    float blockSteps = 0.0f;
+    if (BlockFloat(block, kRetrieveParamPar, kStepCountPar, blockSteps) && steps < 1.0) return false;
+    if (steps < 1.0) return true;
+    return steps * double(perStep) <= length && double(records) <= steps * double(perStep);
+}
+
 // Why a file cannot be the record of a run: its layout words contradict each other, the
 // technique or the records, so that what it would show is not all in it (a second channel
 // or an auxiliary signal in records without a place for it, hold currents behind records of
-// another width or beyond the file), or its records hold values that no curve of the data it
+// another width or beyond the file, a parameter block in a file whose run record has no end,
+// the only record that counts one), or its records hold values that no curve of the data it
 // makes shows and no loop of its technique logs (a width word beyond the records, which
-// would read one record's potential as the next one's current). False when the file holds
-// together; `block` is its parameter block. The file is judged on the data set it makes by
-// itself, a new experiment of its technique with the file's words, whatever the window held
+// would read one record's potential as the next one's current), or its parameters do not fit
+// its records (the points per step and the steps of a step technique). False when the file
+// holds together; `block` is its parameter block. The file is judged on the data set it makes
+// by itself, a new experiment of its technique with the file's words, whatever the window held
 // before: one file gets one answer in every window.
+//
+// An auxiliary signal the file claims on records whose width holds none, where the run ended
+// and its records are whole (as earlier versions wrote the claim for any loop), gives way to
+// the width: `auxGivesWay` says so, and the data then claim no signal.
 bool LayoutContradicts(CLbDoc& doc, TechniqueId technique, const std::array<uint32_t, kRetrieveHeaderWords>& header,
-                       const RetrieveRecordForm& form, const std::vector<uint32_t>& block)
+                       const RetrieveRecordForm& form, const std::vector<uint32_t>& block, bool& auxGivesWay)
 {
+    auxGivesWay = false;
     const int curves = form.values - 1;
     if (form.described && form.secondCurve && curves < 2) return true;
-    if (const size_t holds = HoldCount(header); holds > 0) {
+    // The count of the parameter block is written after the run's end alone: a block that
+    // follows the records of a run without an end would read as further records.
+    const bool ended = IsRunRecordEnd(std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]));
+    if (!ended && header[kRetrieveParamBlockWord] != 0) return true;
+    const size_t holds = HoldCount(header);
+    const size_t left = size_t(BytesLeft(doc.m_retrieveFile) / 4);
+    if (holds > 0) {
         if (technique != TECH_CP || form.values != 2) return true;
-        const size_t left = size_t(BytesLeft(doc.m_retrieveFile) / 4);
         if (left < block.size() || left - block.size() < holds) return true;
     }
+    // The words of the records: what the file holds before the parameter block and the hold
+    // currents, after the segment counts.
+    const size_t tail = block.size() + holds + (form.segmentCounts ? size_t(kRetrieveSegmentCounts) : 0);
+    const size_t recordWords = left > tail ? left - tail : 0;
     // The layout words a new experiment leaves (the first electrode on and no other, no
     // processing, no second channel, auxiliary or QCM signal), then the file's.
     ParamSet made;
     made.m_nTechnique = technique;
     made.m_bElectrodeOn[0] = 1;
     RestoreParameters(made, header, form, block);
-    const DataCurves c = CurvesOfDataSet(made);
-    if (c.y > std::max(curves, 0) || c.z > 0 || c.w > 0) return true;
-    return curves > std::max(c.y, RetrieveNarrowestRecord(technique) - 1);
+    DataCurves c = CurvesOfDataSet(made);
+    const auto claimsMore = [&] { return c.y > std::max(curves, 0) || c.z > 0 || c.w > 0; };
+    if (claimsMore() && made.m_bAuxSignal != 0 && form.described && ended && curves >= 1 &&
+        recordWords % size_t(form.values) == 0) {
+        made.m_bAuxSignal = 0;
+        c = CurvesOfDataSet(made);
+        auxGivesWay = !claimsMore();
+    }
+    if (claimsMore()) return true;
+    if (curves > std::max(c.y, RetrieveNarrowestRecord(technique) - 1)) return true;
+    if ((technique == TECH_CA || technique == TECH_CC) && SaysStepPoints(header, block) && form.values > 0)
+        return !StepsFitRecords(doc, made, block, recordWords / size_t(form.values));
+    return false;
 }
 
 // The last run's data from the retrieve file. File > Retrieve is `askedFor`; a new document
@@ -614,8 +688,9 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     size_t points = 0;
     std::array<uint32_t, kRetrieveSegmentCounts> counts{};
     std::vector<float> holds;
+    bool auxGivesWay = false;
     if (headerWhole && ReadParamBlock(doc, header, block) &&
-        !LayoutContradicts(doc, start.technique, header, form, block)) {
+        !LayoutContradicts(doc, start.technique, header, form, block, auxGivesWay)) {
         size_t records = SIZE_MAX;
         holds = ReadHoldCurrents(doc, start.technique, header, form, block.size(), records);
         if (!form.segmentCounts || ReadWords(doc, counts.data(), counts.size())) {
@@ -653,11 +728,9 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     // The run's own parameters, where the file has them, over everything derived above, and
     // the settings the run used beside them.
     StoreParamBlock(p, block);
+    if (auxGivesWay) p.m_bAuxSignal = 0;
     TakeRunSettingsFromSet(doc, p);
-    // A run that ended wrote its points per step over its header.
-    const bool stepPointsKnown =
-        !block.empty() || IsRunRecordEnd(std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]));
-    FinishRetrieve(doc, points, stepPointsKnown);
+    FinishRetrieve(doc, points, SaysStepPoints(header, block));
 }
 
 } // namespace

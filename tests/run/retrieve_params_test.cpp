@@ -16,6 +16,7 @@
 
 #include "document/lb_doc.h"
 #include "document/new_data_set.h"
+#include "files/data_curves.h"
 #include "files/data_file_doc.h"
 #include "document/retrieve_format.h"
 #include "files/data_file_rec.h"
@@ -319,6 +320,69 @@ TEST_F(RetrieveLayout, AFileThatContradictsItselfIsRefused)
         EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 3);
         EXPECT_EQ(Boxes(), std::vector<std::string>{"No experimental data retrieved."});
     }
+}
+
+// A retrieve file as the version before this one wrote it for a step-current run with the
+// auxiliary signal on: word 20 claims the signal although the loop logs none, the run ended
+// (word 27 is 2) and its records are of time and current (word 34 is 2), 5,000 of them. The
+// width says what the records hold: the 5,000 points read, with no curve for the signal. Where
+// the records contradict the width (a word beyond the last whole record, a width no loop of
+// the technique logs) the file is still refused.
+TEST_F(RetrieveLayout, AnEarlierClaimOfASignalGivesWayToTheRecordWidth)
+{
+    constexpr int kRecords = 5000;
+    const auto file = [](int32_t width, int extraWords) {
+        test::WordFile f;
+        f.Header(TECH_ISTEP, Described(2, width, kRetrieveKeepAveraging,
+                                       {{20, 1},
+                                        {28, 1},
+                                        {kRetrieveRecordGroupWord, 1},
+                                        {77, test::FloatWord(0.01f)},
+                                        {79, test::FloatWord(1e-4f)}}));
+        for (int k = 0; k < kRecords; ++k) f.F(0.01f * float(k + 1)).F(1e-6f * float(k % 100 - 50));
+        for (int k = 0; k < extraWords; ++k) f.F(0.0f);
+        return f;
+    };
+    for (bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "a fresh window" : "a window with data");
+        FreshDocument();
+        if (!fresh) HoldData();
+        doc_->m_bDataSaved = 1;
+        RetrieveFrom(file(2, 0));
+        EXPECT_TRUE(Boxes().empty());
+        const ParamSet& p = doc_->m_presentParams;
+        ASSERT_EQ(p.m_nTechnique, TECH_ISTEP);
+        ASSERT_EQ(p.m_nPointCount, kRecords);
+        EXPECT_EQ(p.m_bAuxSignal, 0);
+        const DataCurves c = CurvesOfDataSet(p);
+        EXPECT_EQ(c.y, 1);
+        EXPECT_EQ(c.z, 0);
+        for (int k = 0; k < kRecords; ++k) {
+            ASSERT_EQ(doc_->m_pXRaw[size_t(k)], 0.01f * float(k + 1)) << "point " << k;
+            ASSERT_EQ(doc_->m_pYRaw[size_t(k)], 1e-6f * float(k % 100 - 50)) << "point " << k;
+        }
+    }
+    const struct {
+        const char* name;
+        int32_t width;
+        int extraWords;
+    } refused[] = {
+        {"a word beyond the last whole record", 2, 1},
+        {"a width no loop of the technique logs", 4, 0},
+    };
+    for (const auto& row : refused)
+        for (bool fresh : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (fresh ? ", a fresh window" : ", a window with data"));
+            FreshDocument();
+            if (!fresh) HoldData();
+            doc_->m_bDataSaved = 1;
+            const int32_t technique = doc_->m_presentParams.m_nTechnique;
+            const int32_t points = doc_->m_presentParams.m_nPointCount;
+            RetrieveFrom(file(row.width, row.extraWords));
+            EXPECT_EQ(Boxes(), std::vector<std::string>{"No experimental data retrieved."});
+            EXPECT_EQ(doc_->m_presentParams.m_nTechnique, technique);
+            EXPECT_EQ(doc_->m_presentParams.m_nPointCount, points);
+        }
 }
 
 // A chronoamperometry run that ended says its points per step: three steps of 7 points are 7

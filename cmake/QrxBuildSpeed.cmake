@@ -8,9 +8,12 @@ else()
   set(qrx_speed_default OFF)
 endif()
 option(QRX_PCH "Precompile the standard library and GoogleTest headers" ${qrx_speed_default})
-# Off by default: a test program's files share many file-local names (fixtures, helpers),
-# which clash when they are compiled as one unit.
-option(QRX_UNITY_TESTS "Compile the test programs as unity builds" OFF)
+# A test program's files are compiled a few to a unit: the test framework's and the standard
+# library's templates are then made once per unit instead of once per file, which takes a
+# test program's compile to about a third. A file whose file-local names (fixtures, helpers,
+# tables) clash with another file's of the same program sets SKIP_UNITY_BUILD_INCLUSION in its
+# folder and is compiled on its own.
+option(QRX_UNITY_TESTS "Compile the test programs as unity builds" ON)
 # lld, not mold: the mold of Debian 12 (1.10) starts the read-only-after-relocation range at
 # the thread-local .tbss, outside every mapped segment; about one link in a thousand then made
 # a program that stopped before main ("cannot apply additional memory protection after

@@ -249,6 +249,12 @@ int CLbDoc::WriteDataListing(int target, const std::string& writtenBeside)
     CopyLayoutWords(p, *listed);
     std::copy(std::begin(p.m_bProcessed), std::end(p.m_bProcessed), std::begin(listed->m_bProcessed));
     std::copy(std::begin(p.m_nPartEnd), std::end(p.m_nPartEnd), std::begin(listed->m_nPartEnd));
+    // Where the data come from (measured, simulated, fitted) is the present data's as well, as
+    // their file says it: a simulation over measured data lists as a simulation.
+    listed->m_bSourceExperiment = p.m_bSourceExperiment;
+    listed->m_bSourceDummy = p.m_bSourceDummy;
+    listed->m_bSourceSimulation = p.m_bSourceSimulation;
+    listed->m_bSourceFit = p.m_bSourceFit;
     std::copy(std::begin(p.m_nSpectrumOpt), std::end(p.m_nSpectrumOpt), std::begin(listed->m_nSpectrumOpt));
     listed->m_nPointsPerSegment = p.m_nPointsPerSegment;
     // Where the listed points lie is the present data's too (a command without override

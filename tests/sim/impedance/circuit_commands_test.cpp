@@ -21,6 +21,7 @@
 #include "platform/gfx/recording_backend.h"
 #include "platform/scripted/scripted_host.h"
 #include "platform/ui/command.h"
+#include "run/run_listing_support.h"
 #include "sim/impedance/circuit_record_conversion.h"
 #include "sim/impedance/circuit_view_entry.h"
 #include "sim/impedance/imp_sim.h"
@@ -413,6 +414,26 @@ TEST_F(CircuitResultsTest, SimulateMakesTheSpectrumThePresentData)
     EXPECT_EQ(doc.m_displayedParams.m_nRunYear, 2026);
     EXPECT_EQ(doc.ImpSim().m_nResultMode, 0);
     EXPECT_EQ(doc.m_bCircuitEditorOn, 0); // a simulation leaves the editor
+}
+
+// A simulation over measured data: the listing says what the data now are, as their file does.
+TEST_F(CircuitResultsTest, ASimulationOverMeasuredDataListsAsASimulation)
+{
+    Measure(41);
+    for (ParamSet* p : {&doc.m_presentParams, &doc.m_displayedParams}) p->m_bSourceExperiment = 1;
+    doc.m_displayedParams.m_nPointCount = 41;
+    Run(ID_CIRCUIT_SIMULATE);
+    Pass();
+    ASSERT_EQ(doc.m_presentParams.m_bSourceSimulation, 1);
+    const std::string dir = std::string(std::getenv("QRX_TEST_TMP")) + "/circuit-listing";
+    std::filesystem::create_directories(dir);
+    std::string fileRow;
+    const std::vector<std::string> rows = test::ListingRows(doc, dir + "/simulated.txt", fileRow);
+    ASSERT_FALSE(rows.empty());
+    std::vector<std::string> sources;
+    for (const std::string& row : rows)
+        if (row.rfind("Data Source:", 0) == 0) sources.push_back(row);
+    EXPECT_EQ(sources, std::vector<std::string>{"Data Source:  Simulation"});
 }
 
 TEST_F(CircuitResultsTest, FittingPutsTheFittedCurveBesideTheMeasuredOne)

@@ -2,10 +2,12 @@
 // with "\n", as the listing writes them.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace qrx::test {
 
@@ -33,6 +35,24 @@ inline std::string FirstDifference(const std::string& a, const std::string& b)
     if (at == a.size() && at == b.size()) return "";
     const size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
     return a.substr(from, a.find('\n', at) - from) + " | " + b.substr(from, b.find('\n', at) - from);
+}
+
+// The numbers of a line, in order, whatever separates them.
+inline std::vector<double> Numbers(const std::string& line)
+{
+    std::vector<double> out;
+    const char* p = line.c_str();
+    while (*p) {
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        out.push_back(v);
+        p = end;
+    }
+    return out;
 }
 
 } // namespace qrx::test

@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::Numbers;
 using test::ReadAll;
 
 // The data length of the windows the listings are imported into.
@@ -40,23 +41,6 @@ std::vector<std::string> Lines(const std::string& text)
         if (!line.empty() && line.back() == '\r') line.pop_back();
         out.push_back(line);
         at = end + 1;
-    }
-    return out;
-}
-
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> out;
-    const char* p = line.c_str();
-    while (*p) {
-        char* end = nullptr;
-        const double v = std::strtod(p, &end);
-        if (end == p) {
-            ++p;
-            continue;
-        }
-        out.push_back(v);
-        p = end;
     }
     return out;
 }

@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 constexpr int32_t kLen = 6000; // data length of the records in these tests
 
 using test::Crlf;
+using test::Numbers;
 using test::ReadAll;
 
 void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
@@ -140,23 +141,6 @@ std::vector<std::string> Lines(const std::string& text)
         out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
         if (end == std::string::npos) break;
         at = end + 1;
-    }
-    return out;
-}
-
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> out;
-    const char* p = line.c_str();
-    while (*p) {
-        char* end = nullptr;
-        const double v = std::strtod(p, &end);
-        if (end == p) {
-            ++p;
-            continue;
-        }
-        out.push_back(v);
-        p = end;
     }
     return out;
 }

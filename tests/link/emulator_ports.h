@@ -69,6 +69,7 @@ public:
     }
     bool Purge() override
     {
+        if (beforeDrop) beforeDrop();
         Drain();
         return inner_->Purge();
     }
@@ -96,6 +97,7 @@ public:
     }
     void Close() override
     {
+        if (beforeDrop) beforeDrop();
         Drain();
         inner_->Close();
         openPath.clear();
@@ -124,6 +126,12 @@ public:
     std::string openPath;
     // Called after every write (a test clock can let the instrument's time pass with it).
     std::function<void()> onWrite;
+    // Called before a purge or a close drops what has come in (a test can let bytes still
+    // crossing the line arrive first, so that the counts hold what was dropped).
+    std::function<void()> beforeDrop;
+
+    // Takes and drops what has come in on the open path, as a purge would.
+    void DropWaiting() { Drain(); }
 
 private:
     // Counts what a purge or a close is about to drop.
@@ -168,6 +176,8 @@ protected:
     void TearDown() override
     {
         SettleSteppedPeers() = nullptr;
+        clock_.SetCrossing(nullptr);
+        device_->beforeDrop = nullptr;
         for (auto& [port, emu] : emus_) emu->Stop();
         LinkStateTest::TearDown();
     }
@@ -207,12 +217,50 @@ protected:
                     if (stepped_.count(e.get())) e->StepTo(now);
             });
             SettleSteppedPeers() = [this] { Settle(); };
+            clock_.SetCrossing([this] { return Crossing(); });
+            device_->beforeDrop = [this] { LetDroppedBytesArrive(); };
         } else {
             clock_.SetPeerStep(nullptr);
             SettleSteppedPeers() = nullptr;
+            clock_.SetCrossing(nullptr);
+            device_->beforeDrop = nullptr;
         }
         MapPorts();
         return ref;
+    }
+    // The stepped emulator on the open port, or null.
+    emulator::Emulator* SteppedOnOpenPort()
+    {
+        for (auto& [p, e] : emus_)
+            if (stepped_.count(e.get()) && e->DevicePath() == device_->openPath && !e->HungUp() &&
+                !e->StopRequested())
+                return e.get();
+        return nullptr;
+    }
+    // True while bytes are on their way across the pseudo-terminal between the program and the
+    // stepped emulator on the open port: the program wrote more than the emulator has read, or
+    // the emulator wrote what the program has neither taken nor can yet read.
+    bool Crossing()
+    {
+        emulator::Emulator* e = SteppedOnOpenPort();
+        if (!e) return false;
+        const emulator::Emulator::WireCounts c = e->Counts();
+        const std::string& path = device_->openPath;
+        if (c.received < device_->WrittenTo(path)) return true;
+        return c.sent > device_->TakenFrom(path) && device_->IsOpen() && device_->BytesQueued() <= 0;
+    }
+    // Before a purge or a close: every byte the stepped emulator has written arrives and is
+    // counted as dropped, so none is left crossing to be lost by the kernel's flush.
+    void LetDroppedBytesArrive()
+    {
+        emulator::Emulator* e = SteppedOnOpenPort();
+        if (!e || !device_->IsOpen()) return;
+        const std::string path = device_->openPath;
+        PeerClock::Until([&] { return device_->TakenFrom(path) >= e->Counts().sent || e->HungUp() || e->StopRequested(); },
+                         [&] {
+                             std::this_thread::yield();
+                             device_->DropWaiting();
+                         });
     }
     void MapPorts()
     {

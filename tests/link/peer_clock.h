@@ -14,6 +14,10 @@
 // step instead: with SetPeerStep, every wait and every sleep moves the fake time one
 // millisecond at a time and lets the peer catch up to each millisecond before the program
 // looks at the line, so both sides see one time and a loaded machine changes nothing.
+// Bytes written by one side cross the pseudo-terminal on the kernel's time, though; with
+// SetCrossing the fake time does not move on while bytes are still crossing, so a command
+// reaches the peer, and an answer the program, at the same fake millisecond however late the
+// kernel delivers them.
 #pragma once
 
 #include <poll.h>
@@ -22,6 +26,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -40,10 +45,10 @@ public:
     {
         if (!step_) return fake_.Sleep(ms);
         for (uint32_t k = 0; k < ms; ++k) {
-            step_(fake_.Now());
+            StepAndLetCross();
             fake_.Sleep(1);
         }
-        step_(fake_.Now());
+        StepAndLetCross();
     }
     bool WaitReadable(int fd, uint32_t ms) override { return Wait(fd, POLLIN, ms); }
     // Output room, the same way: a full line is drained by the peer in its own time, so the
@@ -89,6 +94,13 @@ public:
     // A peer run in step: `step(now)` lets it do everything due up to the fake time `now`
     // (read, answer, send what falls due). Waits then ignore the settled test.
     void SetPeerStep(std::function<void(uint32_t)> step) { step_ = std::move(step); }
+    // For a peer run in step: true while bytes are crossing the line between the program and
+    // it (written by one side, neither read by the other nor waiting for it to read).
+    void SetCrossing(std::function<bool()> crossing)
+    {
+        crossing_ = std::move(crossing);
+        crossingGaveUp_ = false;
+    }
 
 private:
     bool Wait(int fd, short events, uint32_t ms)
@@ -115,7 +127,7 @@ private:
     bool SteppedWait(int fd, short events, uint32_t ms)
     {
         for (uint32_t waited = 0;; ++waited) {
-            step_(fake_.Now());
+            StepAndLetCross();
             pollfd pfd{fd, events, 0};
             int rc;
             do {
@@ -127,9 +139,30 @@ private:
         }
     }
 
+    // The peer catches up to the present fake time, and bytes on their way across the line in
+    // either direction arrive before the time moves on (the peer is stepped again at the same
+    // time to read them). Crossing that never ends (bytes the kernel dropped) ends the checks
+    // for the rest of the test after the safety bound rather than costing it at every step.
+    void StepAndLetCross()
+    {
+        const uint32_t now = fake_.Now();
+        step_(now);
+        if (!crossing_ || crossingGaveUp_) return;
+        if (!Until([this] { return !crossing_(); },
+                   [&] {
+                       std::this_thread::yield();
+                       step_(now);
+                   })) {
+            crossingGaveUp_ = true;
+            std::fprintf(stderr, "peer clock: bytes still crossing the line after the safety bound; no longer waited for\n");
+        }
+    }
+
     platform::FakeClock fake_;
     std::function<bool()> settled_;
     std::function<void(uint32_t)> step_;
+    std::function<bool()> crossing_;
+    bool crossingGaveUp_ = false;
 };
 
 } // namespace qrx::test

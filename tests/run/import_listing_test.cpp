@@ -62,7 +62,7 @@ std::string Fields(const std::string& row, int count)
 // logarithm of the current of a Tafel plot, and the magnitude and phase of an impedance.
 const char* RightlyDiffers(int technique, const std::string& run, const std::string& imported)
 {
-    static constexpr const char* kResults[] = {"Ep = ", "ip = ", "Ah = ", "Int = ", "Slp = ", "Ew = ", "iw = ", "Total Q = "};
+    static constexpr const char* kResults[] = {"Ep = ", "ip = ", "Ap = ", "Ah = ", "Int = ", "Slp = ", "Ew = ", "iw = ", "Total Q = "};
     for (const char* r : kResults)
         if (run.rfind(r, 0) == 0 && imported.rfind(r, 0) == 0)
             return "a result computed from the points, which the listing gives to four digits";

@@ -93,6 +93,37 @@ TEST(FakeClock, WaitReturnsAtOnceWhenInputIsThereAndKeepsFakeTime)
     EXPECT_EQ(clock.Now(), 10u);
 }
 
+// A peer run in step answers at fake time 0, but its answer reaches the program's end of the
+// line only some polls later (the kernel moves bytes on its own time): the program's read wait
+// and sleep see it at that same fake millisecond, and a command the program wrote reaches the
+// peer before the fake time moves on. Without the crossing test the answer would be seen a
+// millisecond or more late, by how late the kernel ran.
+TEST(PeerClock, BytesStillCrossingArriveBeforeTheFakeTimeMovesOn)
+{
+    for (const bool sleeping : {false, true}) {
+        SCOPED_TRACE(sleeping ? "sleep" : "read wait");
+        test::PeerClock clock;
+        Pipe pipe;
+        int pollsLeft = 3; // the answer crosses after three more looks
+        std::vector<uint32_t> steppedAt;
+        clock.SetPeerStep([&](uint32_t now) { steppedAt.push_back(now); });
+        clock.SetCrossing([&] {
+            if (pollsLeft == 0) return false;
+            if (--pollsLeft == 0) pipe.Put('a');
+            return true;
+        });
+        if (sleeping) {
+            clock.Sleep(0);
+        } else {
+            EXPECT_TRUE(clock.WaitReadable(pipe.ReadEnd(), 50));
+        }
+        EXPECT_EQ(clock.Now(), 0u);
+        EXPECT_EQ(pollsLeft, 0);
+        ASSERT_FALSE(steppedAt.empty());
+        for (uint32_t t : steppedAt) EXPECT_EQ(t, 0u) << "the peer was stepped at a later time";
+    }
+}
+
 TEST(FakeClock, AutoAdvanceEndsLoopsThatSpinOnTicks)
 {
     FakeClock clock;

@@ -49,7 +49,9 @@ function(qrx_test name)
   # case runs with `<program> --gtest_filter=Suite.Case`.
   if(ARG_XVFB)
     set(command bash ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>)
-    set(env QT_QPA_PLATFORM=xcb ${ARG_ENV})
+    # The software rasteriser draws on the drawing thread itself (no worker threads): threads
+    # that end while the leak checker stops the process at exit can make the checker fail.
+    set(env QT_QPA_PLATFORM=xcb LP_NUM_THREADS=0 ${ARG_ENV})
     set(timeout 600)
   else()
     set(command ${name} --gtest_color=no)

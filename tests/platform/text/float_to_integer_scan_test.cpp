@@ -249,15 +249,40 @@ std::string ClangQuery()
     return "";
 }
 
-// The findings of one clang-query output whose file lies below `root`, except `exempt`.
+// The findings of one clang-query output whose file lies below `root`, except `exempt`: the
+// matches, and the compiler's float-conversion warnings inside the library (a template such as
+// std::copy or std::fill that converts the values it is given), each named at the place below
+// `root` that asked for the template.
 void Collect(const std::string& out, const fs::path& root, const fs::path& exempt, std::vector<Finding>& found)
 {
     static const std::regex note(R"re(^(.+):([0-9]+):([0-9]+): note: "(\w+)" binds here$)re");
+    static const std::regex warning(R"re(^(.+):[0-9]+:[0-9]+: warning: (.*) \[-Wfloat-conversion\]$)re");
+    static const std::regex requested(R"re(^(.+):([0-9]+):([0-9]+): note: in instantiation of .* requested here$)re");
+    static const std::regex next(R"re(^.+:[0-9]+:[0-9]+: (warning|error): |^Match #|^[0-9]+ match)re");
     const std::string prefix = root.lexically_normal().generic_string() + "/";
+    const auto below = [&](const fs::path& file) {
+        return file.generic_string().rfind(prefix, 0) == 0 && file != exempt;
+    };
     std::istringstream lines(out);
     std::string line;
     std::smatch m;
     while (std::getline(lines, line)) {
+        if (std::regex_match(line, m, warning) && !below(fs::path(m[1].str()).lexically_normal())) {
+            const std::string what = m[2].str();
+            // The notes that follow lead from the library's line out to the code that asked.
+            const std::streampos after = lines.tellg();
+            while (std::getline(lines, line) && !std::regex_search(line, next)) {
+                if (!std::regex_match(line, m, requested)) continue;
+                const fs::path file = fs::path(m[1].str()).lexically_normal();
+                if (!below(file)) continue;
+                found.push_back({fs::relative(file, root).generic_string(), std::stoi(m[2].str()),
+                                 std::stoi(m[3].str()), "library", what});
+                break;
+            }
+            lines.clear();
+            lines.seekg(after);
+            continue;
+        }
         if (!std::regex_match(line, m, note)) continue;
         const fs::path file = fs::path(m[1].str()).lexically_normal();
         std::string text;
@@ -329,7 +354,9 @@ ScanResult Scan(const std::vector<Unit>& units, const fs::path& root, const fs::
         for (const Unit* u : batch) command += " " + Quoted(u->file.string());
         command += " --";
         for (const std::string& a : batch.front()->args) command += " " + Quoted(a);
-        command += " -w";
+        // Warnings off but the float conversions, in the library's headers too: those name the
+        // place in our code that instantiated the template.
+        command += " -Wno-everything -Wfloat-conversion -Wsystem-headers -ftemplate-backtrace-limit=0";
         if (withPch) command += " -include-pch " + Quoted(pch.string());
         return Run(command);
     };
@@ -400,7 +427,8 @@ TEST(FloatToIntegerScan, FindsEachForm)
     const fs::path dir = Scratch("float-to-integer-forms");
     fs::create_directories(dir);
     const fs::path file = dir / "forms.cpp";
-    std::ofstream(file) << R"cpp(#include <cmath>
+    std::ofstream(file) << R"cpp(#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 #include "platform/text/checked_number.h"
@@ -417,6 +445,11 @@ int Forms(double d, float f, int* a, std::vector<int>& v)
     v.push_back(f);
     return i + j + k + l + int(m) + Twice<int>(d);
 }
+void Library(const float* f, double d, int* a)
+{
+    std::copy(f, f + 2, a);
+    std::fill_n(a, 2, d);
+}
 int Checked(double d, float f, long n)
 {
     double x = n;
@@ -430,9 +463,10 @@ int Checked(double d, float f, long n)
     ASSERT_TRUE(r.failures.empty()) << r.failures.front();
     std::vector<std::string> got;
     for (const Finding& f : r.findings) got.push_back(std::to_string(f.line) + " " + f.kind);
-    EXPECT_EQ(got, (std::vector<std::string>{"5 conversion", "8 conversion", "9 conversion", "10 conversion",
-                                             "10 conversion", "11 conversion", "12 rounding", "13 compound",
-                                             "14 conversion", "15 conversion", "23 conversion"}))
+    EXPECT_EQ(got, (std::vector<std::string>{"6 conversion", "9 conversion", "10 conversion", "11 conversion",
+                                             "11 conversion", "12 conversion", "13 rounding", "14 compound",
+                                             "15 conversion", "16 conversion", "21 library", "22 library",
+                                             "29 conversion"}))
         << Listed(r.findings);
     fs::remove_all(dir);
 }

@@ -627,9 +627,10 @@ bool StepsFitRecords(const CLbDoc& doc, const ParamSet& p, const std::vector<uin
 // by itself, a new experiment of its technique with the file's words, whatever the window held
 // before: one file gets one answer in every window.
 //
-// An auxiliary signal the file claims on records whose width holds none, where the run ended
-// and its records are whole (as earlier versions wrote the claim for any loop), gives way to
-// the width: `auxGivesWay` says so, and the data then claim no signal.
+// An auxiliary signal the file claims on records whose width holds none (as earlier versions
+// wrote the claim for any loop) gives way to the width where the records agree with it: a run
+// that ended left whole records; one that never ended may have stopped inside its last record,
+// which is not read. `auxGivesWay` says so, and the data then claim no signal.
 bool LayoutContradicts(CLbDoc& doc, TechniqueId technique, const std::array<uint32_t, kRetrieveHeaderWords>& header,
                        const RetrieveRecordForm& form, const std::vector<uint32_t>& block, bool& auxGivesWay)
 {
@@ -658,8 +659,8 @@ bool LayoutContradicts(CLbDoc& doc, TechniqueId technique, const std::array<uint
     RestoreParameters(made, header, form, block);
     DataCurves c = CurvesOfDataSet(made);
     const auto claimsMore = [&] { return c.y > std::max(curves, 0) || c.z > 0 || c.w > 0; };
-    if (claimsMore() && made.m_bAuxSignal != 0 && form.described && ended && curves >= 1 &&
-        recordWords % size_t(form.values) == 0) {
+    if (claimsMore() && made.m_bAuxSignal != 0 && form.described && curves >= 1 &&
+        (!ended || recordWords % size_t(form.values) == 0)) {
         made.m_bAuxSignal = 0;
         c = CurvesOfDataSet(made);
         auxGivesWay = !claimsMore();

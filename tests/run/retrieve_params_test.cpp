@@ -293,9 +293,7 @@ TEST_F(RetrieveLayout, AFileThatContradictsItselfIsRefused)
     const int32_t thin = kRetrieveKeepThinning, mean = kRetrieveKeepAveraging;
     const Contradiction rows[] = {
         {"two channels in records of one curve", TECH_CV, Described(1, 2, thin, {{kRetrieveTwoChannelWord, 1}}), 10, 2, 0},
-        {"an auxiliary signal in records without it", TECH_ISTEP, Described(1, 2, mean, {{20, 1}}), 10, 2, 0},
         {"an auxiliary signal in an older file of a loop without it", TECH_ISTEP, {{20, 1}}, 10, 2, 0},
-        {"an auxiliary signal of potentiometric stripping", TECH_PSA, Described(1, 2, mean, {{20, 1}}), 10, 2, 0},
         {"hold currents behind records of three values", TECH_CP,
          Described(2, 3, mean, {{20, 1}, {kRetrieveHoldCountWord, 3}}), 10, 3, 3},
         {"more hold currents than the file holds", TECH_CP, Described(2, 2, mean, {{kRetrieveHoldCountWord, 1000}}),
@@ -325,43 +323,56 @@ TEST_F(RetrieveLayout, AFileThatContradictsItselfIsRefused)
 // A retrieve file as the version before this one wrote it for a step-current run with the
 // auxiliary signal on: word 20 claims the signal although the loop logs none, the run ended
 // (word 27 is 2) and its records are of time and current (word 34 is 2), 5,000 of them. The
-// width says what the records hold: the 5,000 points read, with no curve for the signal. Where
-// the records contradict the width (a word beyond the last whole record, a width no loop of
-// the technique logs) the file is still refused.
+// width says what the records hold: the 5,000 points read, with no curve for the signal. So
+// for a run that never ended (word 27 is 1), whose last record may be cut, and for a loop
+// that logs no signal at all (potentiometric stripping). Where the records contradict the
+// width (a word beyond the last whole record of a run that ended, a width no loop of the
+// technique logs) the file is still refused.
 TEST_F(RetrieveLayout, AnEarlierClaimOfASignalGivesWayToTheRecordWidth)
 {
     constexpr int kRecords = 5000;
-    const auto file = [](int32_t width, int extraWords) {
+    const auto file = [](int32_t width, int extraWords, int32_t record = 2, int32_t technique = TECH_ISTEP) {
         test::WordFile f;
-        f.Header(TECH_ISTEP, Described(2, width, kRetrieveKeepAveraging,
-                                       {{20, 1},
-                                        {28, 1},
-                                        {kRetrieveRecordGroupWord, 1},
-                                        {77, test::FloatWord(0.01f)},
-                                        {79, test::FloatWord(1e-4f)}}));
+        f.Header(technique, Described(record, width, kRetrieveKeepAveraging,
+                                      {{20, 1},
+                                       {28, 1},
+                                       {kRetrieveRecordGroupWord, 1},
+                                       {77, test::FloatWord(0.01f)},
+                                       {79, test::FloatWord(1e-4f)}}));
         for (int k = 0; k < kRecords; ++k) f.F(0.01f * float(k + 1)).F(1e-6f * float(k % 100 - 50));
         for (int k = 0; k < extraWords; ++k) f.F(0.0f);
         return f;
     };
-    for (bool fresh : {true, false}) {
-        SCOPED_TRACE(fresh ? "a fresh window" : "a window with data");
-        FreshDocument();
-        if (!fresh) HoldData();
-        doc_->m_bDataSaved = 1;
-        RetrieveFrom(file(2, 0));
-        EXPECT_TRUE(Boxes().empty());
-        const ParamSet& p = doc_->m_presentParams;
-        ASSERT_EQ(p.m_nTechnique, TECH_ISTEP);
-        ASSERT_EQ(p.m_nPointCount, kRecords);
-        EXPECT_EQ(p.m_bAuxSignal, 0);
-        const DataCurves c = CurvesOfDataSet(p);
-        EXPECT_EQ(c.y, 1);
-        EXPECT_EQ(c.z, 0);
-        for (int k = 0; k < kRecords; ++k) {
-            ASSERT_EQ(doc_->m_pXRaw[size_t(k)], 0.01f * float(k + 1)) << "point " << k;
-            ASSERT_EQ(doc_->m_pYRaw[size_t(k)], 1e-6f * float(k % 100 - 50)) << "point " << k;
+    const struct {
+        const char* name;
+        int32_t record, extraWords, technique;
+    } read[] = {
+        {"a run that ended", 2, 0, TECH_ISTEP},
+        {"a run that never ended", 1, 0, TECH_ISTEP},
+        {"a run that never ended, cut inside its last record", 1, 1, TECH_ISTEP},
+        {"potentiometric stripping", 2, 0, TECH_PSA},
+        {"potentiometric stripping of a run that never ended", 1, 0, TECH_PSA},
+    };
+    for (const auto& row : read)
+        for (bool fresh : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (fresh ? ", a fresh window" : ", a window with data"));
+            FreshDocument();
+            if (!fresh) HoldData();
+            doc_->m_bDataSaved = 1;
+            RetrieveFrom(file(2, row.extraWords, row.record, row.technique));
+            EXPECT_TRUE(Boxes().empty());
+            const ParamSet& p = doc_->m_presentParams;
+            ASSERT_EQ(p.m_nTechnique, row.technique);
+            ASSERT_EQ(p.m_nPointCount, kRecords);
+            EXPECT_EQ(p.m_bAuxSignal, 0);
+            const DataCurves c = CurvesOfDataSet(p);
+            EXPECT_EQ(c.y, 1);
+            EXPECT_EQ(c.z, 0);
+            for (int k = 0; k < kRecords; ++k) {
+                ASSERT_EQ(doc_->m_pXRaw[size_t(k)], 0.01f * float(k + 1)) << "point " << k;
+                ASSERT_EQ(doc_->m_pYRaw[size_t(k)], 1e-6f * float(k % 100 - 50)) << "point " << k;
+            }
         }
-    }
     const struct {
         const char* name;
         int32_t width;

@@ -248,12 +248,14 @@ TEST_F(TextImportRows, EveryLayoutKeepsEveryRowItTakesAndSaysWhyOfRowsItCannot)
             continue;
         ++layouts;
         const size_t columns = Columns(DataSection(listed));
-        // A second channel that the parameters name reads its rows in thirds, whatever they hold.
-        const int32_t takes = l.sixCurves       ? kN / 6
-                              : l.set == Second ? kN / 3
-                              : columns == 2    ? kN / 2
-                              : columns <= 4    ? kN / 3
-                                                : kN / 6;
+        // A second channel that the parameters name takes as many rows as its two curves hold
+        // (a .bin holds that many), three or more with more numbers a row.
+        const int32_t takes = l.sixCurves                         ? kN / 6
+                              : l.set == Second && columns <= 3 ? kN / 2
+                              : l.set == Second                 ? kN / 3
+                              : columns == 2                    ? kN / 2
+                              : columns <= 4                    ? kN / 3
+                                                                : kN / 6;
         for (const int32_t n : {kN / 6, kN / 4, kN / 3, kN / 2, kN, kN + 1}) {
             SCOPED_TRACE(l.name + ", " + std::to_string(n) + " rows of " + std::to_string(columns) + " numbers");
             auto rec = DataSet(l.technique, n);

@@ -549,14 +549,20 @@ struct RowPlaces {
 };
 
 // The places of rows of `want` numbers, in a data length of L: rows of two numbers take the
-// whole y array; three or four, thirds of it (number 2 at 0, 3 at L/3, 4 at 2L/3); five,
-// quarters. The fitted rows of an impedance listing go to the sixths behind the measured ones.
+// whole y array; three, halves of it (number 2 at 0, 3 at L/2), as many rows as a data set of
+// two curves holds (two channels); four, thirds (number 2 at 0, 3 at L/3, 4 at 2L/3); five,
+// quarters. Whether the data set the rows make holds them is judged on its own curves after
+// the reading. The fitted rows of an impedance listing go to the sixths behind the measured
+// ones.
 RowPlaces PlacesOfRows(int want, int64_t L, bool fitSection)
 {
     RowPlaces p;
     if (fitSection) {
         p.at = {0, L / 6, L / 2, 5 * L / 6, 0};
         p.rows = L / 6;
+    } else if (want == 3) {
+        p.at = {0, 0, L / 2, 0, 0};
+        p.rows = L / 2;
     } else if (want == 5) {
         p.at = {0, 0, L / 4, L / 2, 3 * L / 4};
         p.rows = L / 4;

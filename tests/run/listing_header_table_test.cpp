@@ -25,6 +25,7 @@
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "files/text/list_data.h"
+#include "link/protocol_constants.h"
 #include "link/serial_link.h"
 #include "macro/macro_executor.h"
 #include "platform/clock/local_time.h"
@@ -37,6 +38,7 @@
 #include "run/document_run_fixture.h"
 #include "run/run_listing_support.h"
 #include "run/short_runs.h"
+#include "sim/cv/approach_curves.h"
 #include "sim/cv/cv_sim_commands.h"
 #include "sim/impedance/circuit_fit.h"
 #include "sim/impedance/circuit_record_conversion.h"
@@ -57,6 +59,7 @@ struct FileWords {
     int technique = TECH_CV;
     bool simulated = false;
     int processed = -1; // a processing-history flag that is on (-1: none)
+    int model = 0;      // the instrument that made the data (0: the one the program drives)
 };
 
 // Lines of `text` (CR LF or LF ends).
@@ -169,7 +172,7 @@ protected:
         p.m_bSourceExperiment = w.simulated ? 0 : 1;
         p.m_bSourceSimulation = w.simulated ? 1 : 0;
         if (w.processed >= 0) p.m_bProcessed[w.processed] = 1;
-        p.m_nDataModel = doc_->m_nModel;
+        p.m_nDataModel = w.model ? w.model : doc_->m_nModel;
         p.m_nModelSuffix = g_nInstrumentModelExt;
         p.SetRunDate(platform::LocalDateTime{2025, 5, 2, 10, 20, 30});
         p.m_strHeader = "hand-made";
@@ -218,7 +221,7 @@ protected:
     void Open(const FileWords& w)
     {
         const std::string path = Path(std::string(w.simulated ? "sim" : "exp") + std::to_string(w.technique) + "-" +
-                                      std::to_string(w.processed + 1) + ".bin");
+                                      std::to_string(w.processed + 1) + "-" + std::to_string(w.model) + ".bin");
         ASSERT_NO_FATAL_FAILURE(WriteFile(path, w));
         ASSERT_TRUE(doc_->OnOpenDocument(path)) << LastMessage();
         ASSERT_GT(doc_->m_presentParams.m_nPointCount, 0);
@@ -239,6 +242,22 @@ protected:
         p.m_fSampleInterval = 0.004f;
         ASSERT_EQ(RunOnce(), 1);
         ASSERT_GT(doc_->m_presentParams.m_nPointCount, 10);
+    }
+    // The sampling scheme with its "Simulation" option: 1024 samples of a 1 kHz sine, 10 us
+    // apart.
+    void RunSampling()
+    {
+        ParamSet& p = Params(TECH_SMPL);
+        doc_->TakeTechniqueNames(TECH_SMPL, 0, 0);
+        doc_->m_bSimulation = 1;
+        doc_->m_nSmplPoints = 1024;
+        p.m_fSampleInterval = 1e-5f;
+        p.m_fFrequency = 1000.0f;
+        p.m_fAmplitude = 0.01f;
+        ASSERT_EQ(RunOnce(), 1);
+        ASSERT_GT(doc_->m_presentParams.m_nPointCount, 10);
+        // The run reports its sampling in a box of its own.
+        host_.ClearRecords();
     }
     // CV Simulate of A+e=B over +-0.2 V in two segments.
     void SimulateCv()
@@ -366,6 +385,11 @@ TEST_F(ListingHeaderTable, EveryWriterListsTheDataAsTheyAre)
     const FileWords simulatedCv{TECH_CV, true, -1};
     const FileWords smoothedSimulation{TECH_CV, true, 0};
     const FileWords measuredSpectrum{TECH_IMP, false, -1};
+    const FileWords otherInstrument{TECH_CV, false, -1, kModelNumberWk60};
+    ASSERT_NE(doc_->m_nModel, kModelNumberWk60);
+    // The instrument the program drives, with its letter ("A" for 1 and so on).
+    std::string presentModel = "Instrument Model:  QRX" + std::to_string(doc_->m_nModel);
+    if (g_nInstrumentModelExt >= 1 && g_nInstrumentModelExt <= 6) presentModel += char('A' + g_nInstrumentModelExt - 1);
     const std::string kExp = "Data Source:  Experiment", kSim = "Data Source:  Simulation";
     using Lines = std::vector<std::string>;
 
@@ -390,6 +414,10 @@ TEST_F(ListingHeaderTable, EveryWriterListsTheDataAsTheyAre)
         std::string source;         // the data-source line
         Lines processing;           // the processing lines
         bool fourElectrode = false; // the "4-electrode" line
+        bool importable = true;     // the import reads the technique's listing
+        // The data were made by another instrument: a listing of a data file (Save As of the
+        // text types) names the instrument the program drives, the others the data's.
+        bool otherModel = false;
     } const rows[] = {
         {"File > Open of a measured file over simulated data",
          [&] {
@@ -398,6 +426,16 @@ TEST_F(ListingHeaderTable, EveryWriterListsTheDataAsTheyAre)
          },
          kExp,
          {}},
+        {"File > Open of a file of another instrument over measured data",
+         [&] {
+             Open(measuredCv);
+             Open(otherInstrument);
+         },
+         kExp,
+         {},
+         false,
+         true,
+         true},
         {"File > Open of a simulated, smoothed file over measured data",
          [&] {
              Open(measuredCv);
@@ -443,6 +481,25 @@ TEST_F(ListingHeaderTable, EveryWriterListsTheDataAsTheyAre)
          kExp,
          {},
          true},
+        {"sampling scheme run with its Simulation option over measured data",
+         [&] {
+             Open(measuredCv);
+             RunSampling();
+         },
+         kSim,
+         {},
+         false,
+         false},
+        {"File > Retrieve of that sampling scheme run over measured data",
+         [&] {
+             Open(measuredCv);
+             doc_->OnRetrieve();
+             ASSERT_GT(doc_->m_presentParams.m_nPointCount, 10) << LastMessage();
+         },
+         kSim,
+         {},
+         false,
+         false},
         {"CV Simulate over measured data",
          [&] {
              Open(measuredCv);
@@ -450,6 +507,18 @@ TEST_F(ListingHeaderTable, EveryWriterListsTheDataAsTheyAre)
          },
          kSim,
          {}},
+        {"probe approach curve simulated over measured data",
+         [&] {
+             Open(measuredCv);
+             doc_->m_stateHooks.probeApproachSettings = [] { return platform::IDOK; };
+             doc_->m_presentParams.m_nTechnique = TECH_PAC;
+             doc_->m_presentParams.m_fTipRadius = 5.0f;
+             ASSERT_TRUE(SimulateApproachCurve(*doc_));
+         },
+         kSim,
+         {},
+         false,
+         false}, // the import takes no probe technique
         {"impedance simulation over a measured spectrum",
          [&] {
              Open(measuredSpectrum);
@@ -561,12 +630,27 @@ TEST_F(ListingHeaderTable, EveryWriterListsTheDataAsTheyAre)
         g_appSettings.g_strMacroText = "tsave: " + Path(tag + "-tsave") + "\n";
         EXPECT_EQ(RunMacro(*doc_), 1);
         EXPECT_EQ(FirstDifference(above, AboveTheData(FileLines(Path(tag + "-tsave.txt")))), "") << "tsave";
+        // A listing of the data's file: the same, but for the instrument line of data of
+        // another instrument, which names the instrument the program drives.
+        const auto withoutModel = [&](Lines rows) {
+            if (!row.otherModel) return rows;
+            for (std::string& r : rows)
+                if (r.rfind("Instrument Model:", 0) == 0) r = "(model)";
+            return rows;
+        };
+        const auto asFileListing = [&](Lines rows) {
+            if (row.otherModel) EXPECT_EQ(RowsStarting(rows, "Instrument Model:"), Lines{presentModel});
+            return withoutModel(rows);
+        };
+        const Lines aboveInFile = withoutModel(above);
         host_.AnswerSaveFile(Path(tag + "-saved.txt"), 1);
         doc_->OnSave();
-        EXPECT_EQ(FirstDifference(above, AboveTheData(FileLines(Path(tag + "-saved.txt")))), "") << "Save As text";
+        EXPECT_EQ(FirstDifference(aboveInFile, asFileListing(AboveTheData(FileLines(Path(tag + "-saved.txt"))))), "")
+            << "Save As text";
         host_.AnswerSaveFile(Path(tag + "-comma.csv"), 2);
         doc_->OnSave();
-        EXPECT_EQ(FirstDifference(above, AboveTheData(FileLines(Path(tag + "-comma.csv")))), "") << "Save As CSV";
+        EXPECT_EQ(FirstDifference(aboveInFile, asFileListing(AboveTheData(FileLines(Path(tag + "-comma.csv"))))), "")
+            << "Save As CSV";
         g_appSettings.g_bSaveTextAsWell = 1;
         host_.AnswerSaveFile(Path(tag + "-well.bin"), 0);
         doc_->OnSave();
@@ -581,9 +665,11 @@ TEST_F(ListingHeaderTable, EveryWriterListsTheDataAsTheyAre)
         EXPECT_EQ(FirstDifference(above, AboveTheData(FileListing(*reopened, tag + "-reopened.txt"))), "")
             << "the saved .bin opened again";
         // The listing imported and listed again gives its header section back.
+        if (!row.importable) continue;
         const auto imported = FreshWindow();
         ASSERT_TRUE(imported->OnOpenDocument(Path(tag + "-saved.txt"))) << LastMessage();
-        EXPECT_EQ(FirstDifference(HeaderSection(window), HeaderSection(FileListing(*imported, tag + "-imported.txt"))),
+        EXPECT_EQ(FirstDifference(withoutModel(HeaderSection(window)),
+                                  asFileListing(HeaderSection(FileListing(*imported, tag + "-imported.txt")))),
                   "")
             << "the listing imported";
     }

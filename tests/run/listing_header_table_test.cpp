@@ -675,5 +675,27 @@ TEST_F(ListingHeaderTable, EveryWriterListsTheDataAsTheyAre)
     }
 }
 
+// The import takes the "4-electrode" line for the data's electrodes, and a header or a note that
+// names them for the text it is.
+TEST_F(ListingHeaderTable, OnlyTheListingsOwnLineSaysFourElectrodes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(FileWords{}));
+    for (const bool four : {false, true}) {
+        SCOPED_TRACE(four);
+        ParamSet& p = doc_->m_presentParams;
+        p.m_bFourElectrode = four ? 1 : 0;
+        p.m_strHeader = "4-electrode";
+        p.m_strNote = "4-electrode";
+        const std::string text = Path(four ? "four.txt" : "three.txt");
+        host_.AnswerSaveFile(text, 1);
+        doc_->OnSave();
+        const auto imported = FreshWindow();
+        ASSERT_TRUE(imported->OnOpenDocument(text)) << LastMessage();
+        EXPECT_EQ(imported->m_presentParams.m_bFourElectrode, four ? 1 : 0);
+        EXPECT_EQ(imported->m_presentParams.m_strHeader, "4-electrode");
+        EXPECT_EQ(imported->m_presentParams.m_strNote, "4-electrode");
+    }
+}
+
 } // namespace
 } // namespace qrx

@@ -1,7 +1,8 @@
 // What a listing says about a data set is what the data set is, on every path. Each command
-// that makes or changes a window's data (File > Open of a measured and of a simulated file, a
-// text import, a run, File > Retrieve, CV Simulate, the impedance simulation's result and Data
-// Proc commands with and without override) runs over data of another kind on display; then the
+// that makes or changes a window's data (File > Open of a measured file, of a simulated one and
+// of one of another instrument, a text import, runs, File > Retrieve, CV Simulate, a probe
+// approach curve, the impedance simulation's and fit's results and Data Proc commands with and
+// without override) runs over data of another kind on display; then the
 // window's data are listed by every writer: the Data Listing on the screen and to a file, the
 // macro's "tsave", Save As of the text and comma-separated types and "Save Text File As Well".
 // Every writer lists the same rows above the data rows (the run date and the "File:" row

@@ -372,6 +372,12 @@ void ApplyHeaderLine(CDataFileRec& rec, std::string_view raw)
         }
         return;
     }
+    // The listing's own line for data measured with four electrodes: the line alone, so that a
+    // header or note text that names it says nothing of the data.
+    if (line == "4-electrode") {
+        rec.m_opt[kOptFourElectrode] = 1;
+        return;
+    }
     if (StartsWith(line, "Ref. Electrode: ")) {
         rec.m_opt[kOptRefElectrode] = 1;
         rec.m_strRefElectrode = CharsFrom(line, 16, 30);

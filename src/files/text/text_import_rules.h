@@ -20,6 +20,7 @@ namespace textimport {
 // Record entries the import fills, by role.
 enum Opt : int {
     kOptPolarographic = 0,
+    kOptFourElectrode = 1,
     kOptExperiment = 2,
     kOptDummyCell = 3,
     kOptSimulation = 4,

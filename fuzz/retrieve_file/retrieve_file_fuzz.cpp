@@ -108,10 +108,11 @@ bool Unchanged(const WindowState& before, const WindowState& after)
            SameBits(before.y2, after.y2) && SameBits(before.xDisp, after.xDisp) && SameBits(before.yDisp, after.yDisp);
 }
 
-// A window that shows the saved data of a run of another technique than the file's (words 7 of
+// A window that shows the saved data of a run of another technique than the file's (word 7 of
 // `data`): a cyclic voltammogram of two curves of three points (a differential pulse one where
-// the file is of cyclic voltammetry), with the words its run left in the present set and a
-// second interval and a deposition charge of runs before.
+// the file is of cyclic voltammetry), with the words its run left in the present set (the
+// deposition charge it measured among them) and the hold-current step of a chronopotentiometry
+// run before it, which a new experiment keeps.
 void ShowSavedRun(qrx::CLbDoc& doc, const uint8_t* data, size_t size)
 {
     using namespace qrx;

@@ -164,7 +164,8 @@ void AcceptTechnique(CLbDoc& doc, const RetrieveStart& start, int curves, size_t
 // alone write the retrieve file), on the instrument and the source the record names, and
 // dated at the run's end as the run's own data are. A file without the record (written
 // before it existed) names no instrument (model 0) and keeps the run's start as its date; one
-// whose run never ended names its instrument and keeps its start.
+// whose run never ended names its instrument and keeps its start. What the run measured at its
+// end (the deposition charge) is the file's or none, never that of the data shown before.
 void RestoreRunRecord(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWords>& header)
 {
     const auto I = [&](int word) { return std::bit_cast<int32_t>(header[size_t(word)]); };
@@ -178,6 +179,7 @@ void RestoreRunRecord(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWor
     // than the model of the data shown before.
     p.m_nDataModel = p.m_nModelSuffix = p.m_nRomVersion = 0;
     p.m_bSourceDummy = p.m_bFourElectrode = 0;
+    p.m_fDepositionCharge = 0.0f;
     if (IsRunRecordStart(record)) {
         p.m_nDataModel = I(kRetrieveModelWord);
         p.m_nModelSuffix = I(kRetrieveModelExtWord);
@@ -815,6 +817,10 @@ void CLbDoc::RetrieveMultiElectrode()
     ParamSet& p = m_presentParams;
     const auto& slots = MultiElectrodeHeaderSlots();
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
+    // The file holds no run record: its data are an experiment's on no named instrument, as a
+    // run's file written before the record existed, and nothing of the data shown before says
+    // where they came from.
+    RestoreRunRecord(p, {});
     p.m_bSequential = layout;
     if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
     if (form.segmentCounts) StoreSegmentEnds(*this, counts, points);

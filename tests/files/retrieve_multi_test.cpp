@@ -139,6 +139,37 @@ TEST_F(MultiRetrieve, AMultiElectrodeFileWithoutPointsIsError29)
     EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 0);
 }
 
+// A multi-electrode file holds no run record: its data are an experiment's on no named
+// instrument, whatever the data shown before were (here a simulation's, with the instrument,
+// the source words and the deposition charge of their own).
+TEST_F(MultiRetrieve, TheDataAreAnExperimentOfNoNamedInstrumentWhateverTheWindowShowed)
+{
+    ParamSet& shown = doc_->m_presentParams;
+    shown.m_nDataModel = 101;
+    shown.m_nModelSuffix = 2;
+    shown.m_nRomVersion = 7;
+    shown.m_bSourceExperiment = 0;
+    shown.m_bSourceSimulation = shown.m_bSourceFit = shown.m_bSourceDummy = shown.m_bFourElectrode = 1;
+    shown.m_fDepositionCharge = 5e-6f;
+    WordFile f;
+    f.Header(TECH_IT, {{23, 1}}, kMultiHeader);
+    for (int32_t k = 1; k <= 3; ++k) f.F(float(k)).F(float(2 * k));
+    f.WriteTo(platform::RetrievePath());
+    doc_->RetrieveMultiElectrode();
+    const ParamSet& p = doc_->m_presentParams;
+    ASSERT_EQ(p.m_nPointCount, 3);
+    EXPECT_EQ(p.m_bSourceExperiment, 1);
+    EXPECT_EQ(p.m_bSourceSimulation, 0);
+    EXPECT_EQ(p.m_bSourceFit, 0);
+    EXPECT_EQ(p.m_bSourceDummy, 0);
+    EXPECT_EQ(p.m_bFourElectrode, 0);
+    EXPECT_EQ(p.m_nDataModel, 0);
+    EXPECT_EQ(p.m_nModelSuffix, 0);
+    EXPECT_EQ(p.m_nRomVersion, 0);
+    EXPECT_EQ(p.m_fDepositionCharge, 0.0f);
+    EXPECT_EQ(p.m_nRunYear, 2026); // the run's start, as the file gives it
+}
+
 using ChannelRetrieve = RetrieveTest;
 
 TEST_F(ChannelRetrieve, OnlyChannelTwoFileFillsChannelTwoAndChannelOneIsShown)

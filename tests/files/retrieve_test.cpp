@@ -661,6 +661,7 @@ TEST_F(RunRetrieve, TheRunRecordGivesTheInstrumentTheSourceAndTheEnd)
         FreshDocument();
         doc_->m_presentParams.m_nDataModel = kModelNumberWk00; // the data shown before: none of it stays
         doc_->m_presentParams.m_bSourceExperiment = 0;
+        doc_->m_presentParams.m_fDepositionCharge = 5e-6f;
         doc_->m_bDataSaved = 1;
         std::map<int, uint32_t> slots = {{27, uint32_t(c.record)}, {28, uint32_t(c.model)},
                                          {29, uint32_t(c.ext)},    {30, uint32_t(c.rom)},

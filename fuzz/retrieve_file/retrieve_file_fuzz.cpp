@@ -23,6 +23,7 @@
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "fuzz/retrieve_document.h"
+#include "link/protocol_constants.h"
 #include "platform/paths/paths.h"
 #include "techniques/technique_id.h"
 
@@ -127,7 +128,7 @@ void ShowSavedRun(qrx::CLbDoc& doc, const uint8_t* data, size_t size)
     doc.TakeTechniqueNames(technique, 0, 0);
     doc.ResetData();
     p.m_bSourceExperiment = p.m_bSourceDummy = p.m_bFourElectrode = 1;
-    p.m_nDataModel = 1040;
+    p.m_nDataModel = qrx::kModelNumberSm00;
     p.m_nModelSuffix = 2;
     p.m_nRomVersion = 7;
     p.m_nRunYear = 2025;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "files/retrieve_fixture.h"
+#include "link/protocol_constants.h"
 
 namespace qrx::test {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(MultiRetrieve, AMultiElectrodeFileWithoutPointsIsError29)
 TEST_F(MultiRetrieve, TheDataAreAnExperimentOfNoNamedInstrumentWhateverTheWindowShowed)
 {
     ParamSet& shown = doc_->m_presentParams;
-    shown.m_nDataModel = 101;
+    shown.m_nDataModel = kModelNumberWk00;
     shown.m_nModelSuffix = 2;
     shown.m_nRomVersion = 7;
     shown.m_bSourceExperiment = 0;

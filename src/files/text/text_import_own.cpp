@@ -559,8 +559,9 @@ struct RowPlaces {
 // two curves holds (two channels); four, thirds (number 2 at 0, 3 at L/3, 4 at 2L/3); five,
 // quarters. Whether the data set the rows make holds them is judged on its own curves after
 // the reading. The fitted rows of an impedance listing go to the sixths behind the measured
-// ones.
-RowPlaces PlacesOfRows(int want, int64_t L, bool fitSection)
+// ones. Kept out of the reading loop's function: called once a listing, it made the loop's
+// code slower inlined (the import of a million rows by some 8 %, measured).
+[[gnu::noinline]] RowPlaces PlacesOfRows(int want, int64_t L, bool fitSection)
 {
     RowPlaces p;
     if (fitSection) {

@@ -60,8 +60,9 @@ struct Layout {
 // current of differential pulse amperometry's two samples (the second less the first), and an
 // impedance's |Z| and phase (worked out of Z' and Z").
 //
-// Left out: sweep-step functions (their rows carry a time or step potential where the title
-// names either), the full layout of double differential pulse amperometry (four currents the
+// Left out: the layouts of sweep-step functions with the listing's "Time" switch (the rows carry
+// the step potential and a time before the current, which the import reads as X and the
+// current), the full layout of double differential pulse amperometry (four currents the
 // import does not keep apart), the Z probe's current column, the QCM columns (their title is a
 // parameter line to the import) and the techniques the import refuses.
 inline const Layout kLayouts[] = {
@@ -158,6 +159,21 @@ inline const Layout kLayouts[] = {
     {"Time/sec, i2/A, i3/A", {TECH_SSTEP}, 3, {0, 0, 1}, 2, 0, 0, -1},
     {"Time/sec, i1/A, i2/A, i3/A", {TECH_SSTEP}, 4, {0, 0, 1, 2}, 3, 0, 0, -1},
     {"Time/s, Distance/um, Voltage/V", {TECH_LVDT}, 3, {0, 0, 1}, 2, 0, 0, -1},
+    // Sweep-step functions name X a potential or a time, by segment; their rows give X and the
+    // currents (the listing's "Time" switch lists a time column instead, left out above).
+    {"Potential/V, i/A__or__Time/sec, i/A", {TECH_SSF}, 2, {0, 0}, 1, 0, 0, -1},
+    {"Potential/V, i/A  or  Time/sec, i/A, Charge/C", {TECH_SSF}, 3, {0, 0, kNotKept}, 1, 0, 0, -1},
+    {"Potential/V, Current/A, Voltage/V__or__Time/sec, Current/A, Voltage/V", {TECH_SSF}, 3, {0, 0, 1}, 2, 0, 1, -1},
+    {"Potential/V, Current/A, Voltage/V__or__Time/sec, Current/A, Voltage/V, Charge/C",
+     {TECH_SSF},
+     4,
+     {0, 0, 1, kNotKept},
+     2,
+     0,
+     1,
+     -1},
+    {"Potential/V, i1/A, i2/A__or__Time/sec, i1/A, i2/A", {TECH_SSF}, 3, {0, 0, 1}, 2, 1, 0, -1},
+    {"Potential/V, i1/A, i2/A__or__Time/sec, i1/A, i2/A, Q1/C", {TECH_SSF}, 4, {0, 0, 1, kNotKept}, 2, 1, 0, -1},
 };
 
 #undef QRX_SWEEPS
@@ -253,14 +269,30 @@ inline std::optional<std::vector<Number>> ListedRow(std::string_view line, int c
     return row;
 }
 
-// "Segment 2:", "Step 3:": the separator lines the writer prints between segments and steps.
-inline bool SeparatorLine(std::string_view line, std::string_view word)
+// "Segment 2:", "Step 3:": the separator lines the writer prints between segments and steps;
+// their number (one or two digits), or none for any other line.
+inline std::optional<int> SeparatorLine(std::string_view line, std::string_view word)
 {
     line = WithoutCr(line);
-    if (line.substr(0, word.size()) != word) return false;
+    if (line.substr(0, word.size()) != word) return std::nullopt;
     line.remove_prefix(word.size());
-    if (line.size() < 3 || line.front() != ' ' || line.back() != ':') return false;
-    for (const char c : line.substr(1, line.size() - 2))
+    if (line.size() < 3 || line.size() > 4 || line.front() != ' ' || line.back() != ':') return std::nullopt;
+    int number = 0;
+    for (const char c : line.substr(1, line.size() - 2)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// "Segment = 2": the parameter line of a sweep-step function's segment. The import reads it as
+// a segment of none where it takes the line as part of its data.
+inline bool SegmentParameterLine(std::string_view line)
+{
+    line = WithoutCr(line);
+    const std::string_view label = "Segment = ";
+    if (line.substr(0, label.size()) != label || line.size() == label.size()) return false;
+    for (const char c : line.substr(label.size()))
         if (c < '0' || c > '9') return false;
     return true;
 }
@@ -333,6 +365,7 @@ inline void CheckListedRows(const CDataFileRec& rec, std::string_view text)
             if (numbers == 0) return;
             parameterRows = std::max(parameterRows, numbers);
         }
+        if (t == TECH_SSF && Holds(line, "Segment") && !SegmentParameterLine(line)) return;
         for (const char* sign :
              {"Summary", "Hold Time/sec, Current/A", "i2/A", "Voltage/V", "Time/sec", "Fitting data"})
             if (Holds(line, sign)) return;
@@ -351,6 +384,10 @@ inline void CheckListedRows(const CDataFileRec& rec, std::string_view text)
     // The rows behind the title, and chronopotentiometry's hold rows behind their own title.
     std::vector<std::vector<Number>> rows, holdRows;
     bool inHold = false;
+    // Sweep-step functions: the segment ends their "Segment k:" lines name (segment k - 1 ends
+    // where segment k starts, the last one named at the last point).
+    std::array<int32_t, 12> segEnd{};
+    int lastSegment = 0;
     for (++k; k < lines.size(); ++k) {
         const std::string_view line = lines[k];
         if (Trimmed(line).empty()) continue;
@@ -366,6 +403,13 @@ inline void CheckListedRows(const CDataFileRec& rec, std::string_view text)
             continue;
         }
         if ((t == TECH_CV || t == TECH_LSV) && SeparatorLine(line, "Segment")) continue;
+        if (t == TECH_SSF) {
+            const std::optional<int> segment = SeparatorLine(line, "Segment");
+            if (!segment || *segment < 1 || *segment > 12) return;
+            if (*segment >= 2) segEnd[size_t(*segment - 2)] = int32_t(rows.size());
+            lastSegment = *segment;
+            continue;
+        }
         if ((t == TECH_CA || t == TECH_CC) && SeparatorLine(line, "Step")) continue;
         if (t == TECH_FTACV && !rows.empty()) {
             const std::string_view end = " data: E/V, i/A";
@@ -395,8 +439,15 @@ inline void CheckListedRows(const CDataFileRec& rec, std::string_view text)
         Fault();
     }
 
-    for (const int32_t end : rec.m_segEnd)
-        if (end != 0) Fault(); // no layout here names a segment end
+    // Segment ends: none but those of sweep-step functions, which their rows give where they
+    // name their segments (otherwise the parameters plan them).
+    if (t != TECH_SSF) {
+        for (const int32_t end : rec.m_segEnd)
+            if (end != 0) Fault();
+    } else if (lastSegment > 0) {
+        segEnd[size_t(lastSegment - 1)] = int32_t(n);
+        if (rec.m_segEnd != segEnd) Fault();
+    }
 
     const auto& X = rec.m_pDataX;
     const auto& Y = rec.m_pDataY;

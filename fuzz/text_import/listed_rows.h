@@ -54,15 +54,13 @@ struct Layout {
 #define QRX_TIMED TECH_CA, TECH_STEP, TECH_TPA, TECH_IPAD, TECH_SMPL, TECH_DDPA
 #define QRX_POTENTIAL_DATA TECH_CP, TECH_PSA, TECH_CPCR, TECH_OCPT, TECH_ISTEP
 
-// Not kept, as the import leaves them out: the charge and time columns of the sweeps and of
-// chronoamperometry and the i-t curve (summed from the points by the listing), Tafel's
+// Not kept, as the import leaves them out: the charge and time columns of the sweeps,
+// sweep-step functions, chronoamperometry and the i-t curve (summed by the listing), Tafel's
 // log(i/A) and A.C. voltammetry's phase column (worked out of the currents), the difference
 // current of differential pulse amperometry's two samples (the second less the first), and an
 // impedance's |Z| and phase (worked out of Z' and Z").
 //
-// Left out: the layouts of sweep-step functions with the listing's "Time" switch (the rows carry
-// the step potential and a time before the current, which the import reads as X and the
-// current), the full layout of double differential pulse amperometry (four currents the
+// Left out: the full layout of double differential pulse amperometry (four currents the
 // import does not keep apart), the Z probe's current column, the QCM columns (their title is a
 // parameter line to the import) and the techniques the import refuses.
 inline const Layout kLayouts[] = {
@@ -159,8 +157,7 @@ inline const Layout kLayouts[] = {
     {"Time/sec, i2/A, i3/A", {TECH_SSTEP}, 3, {0, 0, 1}, 2, 0, 0, -1},
     {"Time/sec, i1/A, i2/A, i3/A", {TECH_SSTEP}, 4, {0, 0, 1, 2}, 3, 0, 0, -1},
     {"Time/s, Distance/um, Voltage/V", {TECH_LVDT}, 3, {0, 0, 1}, 2, 0, 0, -1},
-    // Sweep-step functions name X a potential or a time, by segment; their rows give X and the
-    // currents (the listing's "Time" switch lists a time column instead, left out above).
+    // Sweep-step functions name X a potential or a time, by segment.
     {"Potential/V, i/A__or__Time/sec, i/A", {TECH_SSF}, 2, {0, 0}, 1, 0, 0, -1},
     {"Potential/V, i/A  or  Time/sec, i/A, Charge/C", {TECH_SSF}, 3, {0, 0, kNotKept}, 1, 0, 0, -1},
     {"Potential/V, Current/A, Voltage/V__or__Time/sec, Current/A, Voltage/V", {TECH_SSF}, 3, {0, 0, 1}, 2, 0, 1, -1},
@@ -174,6 +171,13 @@ inline const Layout kLayouts[] = {
      -1},
     {"Potential/V, i1/A, i2/A__or__Time/sec, i1/A, i2/A", {TECH_SSF}, 3, {0, 0, 1}, 2, 1, 0, -1},
     {"Potential/V, i1/A, i2/A__or__Time/sec, i1/A, i2/A, Q1/C", {TECH_SSF}, 4, {0, 0, 1, kNotKept}, 2, 1, 0, -1},
+    // The listing's "Time" switch: the run's time behind X, and the charge at the end.
+    {"Potential/V, Time/sec, i/A", {TECH_SSF}, 3, {0, kNotKept, 0}, 1, 0, 0, -1},
+    {"Potential/V, Time/sec, i/A, Q1/C", {TECH_SSF}, 4, {0, kNotKept, 0, kNotKept}, 1, 0, 0, -1},
+    {"Potential/V, Time/sec, i/A, Voltage/V", {TECH_SSF}, 4, {0, kNotKept, 0, 1}, 2, 0, 1, -1},
+    {"Potential/V, Time/sec, i/A, Voltage/V, Q1/C", {TECH_SSF}, 5, {0, kNotKept, 0, 1, kNotKept}, 2, 0, 1, -1},
+    {"Potential/V, Time/sec, i/A, i2/A", {TECH_SSF}, 4, {0, kNotKept, 0, 1}, 2, 1, 0, -1},
+    {"Potential/V, Time/sec, i/A, i2/A, Q1/C", {TECH_SSF}, 5, {0, kNotKept, 0, 1, kNotKept}, 2, 1, 0, -1},
 };
 
 #undef QRX_SWEEPS

@@ -490,6 +490,17 @@ bool CurrentBehindPotential(std::string_view line)
     return line.substr(at, 9) == "Current/A";
 }
 
+// A title of the columns of sweep-step functions that names the run's time right behind the
+// potential ("Potential/V, Time/sec, i/A", whatever the separator): the listing's time column,
+// which the data do not keep.
+bool TimeBehindPotential(std::string_view line)
+{
+    if (!StartsWith(line, "Potential/V")) return false;
+    size_t at = std::string_view("Potential/V").size();
+    while (at < line.size() && (line[at] == ',' || line[at] == ' ' || line[at] == '\t')) ++at;
+    return line.substr(at, 8) == "Time/sec";
+}
+
 // The most numbers a data row gives: square wave voltammetry of two channels lists the
 // potential, both channels' difference currents and channel 1's forward and reverse currents.
 constexpr int kMaxRowNumbers = 5;
@@ -636,6 +647,7 @@ void CDataFileRec::ParseOwnTextSection()
     bool second = m_opt[kOptSecondChannel] != 0;
     bool aux = false;   // the rows carry the auxiliary signal behind the current or potential
     int want = 0;       // from the first data row on
+    int timeColumn = 0; // 1: the rows give the run's time second, a column the data do not keep
     RowPlaces places;   // of the rows of `want` numbers
     RowPlaces measured; // an impedance listing with fitted rows: the places of the measured ones
     int32_t r = 0;
@@ -644,12 +656,14 @@ void CDataFileRec::ParseOwnTextSection()
     int64_t rowsRead = 0;      // data rows of the listing, counted from 1 for the refusal
     int64_t beyondFloat = 0;   // the first row holding a number beyond a float, 0 none
     // One row into its places; false when it lies beyond them or holds a number beyond a float.
-    const auto takeRow = [&](const float* v) {
+    // A time column is left out of the row's numbers.
+    const auto takeRow = [&](float* v) {
         ++rowsRead;
-        if (HoldsNumberBeyondFloat(v, want)) {
+        if (HoldsNumberBeyondFloat(v, want + timeColumn)) {
             beyondFloat = rowsRead;
             return false;
         }
+        if (timeColumn) std::copy(v + 2, v + want + 1, v + 1);
         if (r >= places.rows) {
             st.refused = 1;
             return false;
@@ -672,8 +686,8 @@ void CDataFileRec::ParseOwnTextSection()
         if (want != 0) {
             float v[kMaxRowNumbers] = {};
             int8_t unit = kNoUnit;
-            if (const int got = PlainRowNumbers(line, v, want, &unit); got >= 0) {
-                if (got < want) continue; // a row short of numbers is no point
+            if (const int got = PlainRowNumbers(line, v, want + timeColumn, &unit); got >= 0) {
+                if (got < want + timeColumn) continue; // a row short of numbers is no point
                 if (!st.fitSection) units.unit.push_back(unit);
                 if (!takeRow(v)) break;
                 continue;
@@ -713,6 +727,8 @@ void CDataFileRec::ParseOwnTextSection()
             second = true;
             m_opt[kOptSecondChannel] = 1;
         }
+        // Sweep-step functions listed with the "Time" switch give the run's time behind X.
+        if (want == 0 && t == TECH_SSF && TimeBehindPotential(line)) timeColumn = 1;
         // The title of the columns names the auxiliary signal's voltage where the rows carry it
         // (electrochemical noise and the displacement transducer name their own signals so).
         if (want == 0 && !second && !aux && !IsOneOf(t, {TECH_ECN, TECH_LVDT}) &&
@@ -738,7 +754,8 @@ void CDataFileRec::ParseOwnTextSection()
             places = PlacesOfRows(want, L, st.fitSection != 0);
         }
         int8_t unit = kNoUnit;
-        if (RowNumbers(line, v, want, &unit) < want) continue; // a row short of numbers is no point
+        // A row short of numbers is no point.
+        if (RowNumbers(line, v, want + timeColumn, &unit) < want + timeColumn) continue;
         if (!st.fitSection) units.unit.push_back(unit);
         if (!takeRow(v)) break;
     }

@@ -60,8 +60,7 @@ struct Layout {
 // current of differential pulse amperometry's two samples (the second less the first), and an
 // impedance's |Z| and phase (worked out of Z' and Z").
 //
-// Left out: the full layout of double differential pulse amperometry (four currents the
-// import does not keep apart), the Z probe's current column, the QCM columns (their title is a
+// Left out: the Z probe's current column, the QCM columns (their title is a
 // parameter line to the import) and the techniques the import refuses.
 inline const Layout kLayouts[] = {
     {"Potential/V, Current/A", {QRX_SWEEPS, QRX_STEPPED, QRX_DEFAULT_ROW, TECH_TPA}, 2, {0, 0}, 1, 0, 0, -1},
@@ -97,6 +96,8 @@ inline const Layout kLayouts[] = {
     // Differential pulse amperometry keeps a second curve whatever its rows give.
     {"Time/sec, Current/A", {TECH_DPA}, 2, {0, 0}, 2, 0, 0, -1},
     {"Time/s, Diff(i/A), For(i/A), Rev(i/A)", {TECH_DPA}, 4, {0, kNotKept, 0, 1}, 2, 0, 0, -1},
+    // Double differential pulse amperometry's four currents: curves of one channel.
+    {"Time/s, i1/A, i2/A, i3/A, i4/A", {TECH_DDPA}, 5, {0, 0, 1, 2, 3}, 4, 0, 0, -1},
     {"Time/sec, Charge/C", {TECH_CC}, 2, {0, 0}, 1, 0, 0, -1},
     {"Time/sec, Charge/C, i2/A", {TECH_CC}, 3, {0, 0, 1}, 2, 1, 0, -1},
     {"Time/sec, Charge/C, Voltage/V", {TECH_CC}, 3, {0, 0, 1}, 2, 0, 1, -1},
@@ -359,11 +360,13 @@ inline void CheckListedRows(const CDataFileRec& rec, std::string_view text)
     // The column title; nothing on the way that the import takes as data or as a sign of which
     // columns the rows hold.
     const Layout* layout = nullptr;
-    int parameterRows = 0; // the most numbers of a parameter line that starts with a digit
+    int parameterRows = 0;    // the most numbers of a parameter line that starts with a digit
+    bool secondNamed = false; // a line that may name a second channel ("Sens 2", "2nd E")
     for (++k; k < lines.size(); ++k) {
         const std::string_view line = lines[k];
         layout = LayoutOf(t, WithoutCr(line));
         if (layout) break;
+        secondNamed = secondNamed || Holds(line, "Sens 2") || Holds(line, "2nd E");
         if (StartsLikeRow(line)) {
             const int numbers = DigitParameterLine(line);
             if (numbers == 0) return;
@@ -433,7 +436,10 @@ inline void CheckListedRows(const CDataFileRec& rec, std::string_view text)
     // "2nd E") makes the import read every row as one of two channels' currents: a title of one
     // current then names columns the rows are not read as, and is left alone.
     const bool second = rec.m_opt[kOptSecondChannelData] != 0;
-    if (layout->second == 0 && second) return;
+    if (layout->second == 0 && second) {
+        if (secondNamed || parameterRows > 0) return;
+        Fault();
+    }
     const bool signals = (layout->second != 1 || second) &&
                          (second || (rec.m_opt[textimport::kOptAuxSignal] != 0) == (layout->aux != 0)) &&
                          (layout->noiseMode < 0 || rec.m_hdr[textimport::kHdrNoiseMode] == layout->noiseMode);

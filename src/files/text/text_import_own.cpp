@@ -645,11 +645,12 @@ void CDataFileRec::ParseOwnTextSection()
     const int32_t t = m_hdr[kHdrTechnique];
     const int64_t L = m_nDataLength;
     bool second = m_opt[kOptSecondChannel] != 0;
-    bool aux = false;   // the rows carry the auxiliary signal behind the current or potential
-    int want = 0;       // from the first data row on
-    int timeColumn = 0; // 1: the rows give the run's time second, a column the data do not keep
-    RowPlaces places;   // of the rows of `want` numbers
-    RowPlaces measured; // an impedance listing with fitted rows: the places of the measured ones
+    bool aux = false;      // the rows carry the auxiliary signal behind the current or potential
+    int want = 0;          // from the first data row on
+    int timeColumn = 0;    // 1: the rows give the run's time second, a column the data do not keep
+    bool ddpaFull = false; // double differential pulse amperometry lists its four currents
+    RowPlaces places;      // of the rows of `want` numbers
+    RowPlaces measured;    // an impedance listing with fitted rows: the places of the measured ones
     int32_t r = 0;
     RowUnits units;            // of each row's X as printed
     bool segmentLines = false; // sweep-step functions: the data name their segments
@@ -719,10 +720,16 @@ void CDataFileRec::ParseOwnTextSection()
         }
         // A measured value of the results that the points cannot give back.
         if (StartsWith(line, "Residue i = ")) m_par[kParResidue] = DecimalFloat(line.substr(12));
+        // Double differential pulse amperometry names its four currents "i1/A" to "i4/A" where
+        // the data keep them all: curves of one channel, with no second channel.
+        if (want == 0 && t == TECH_DDPA && !second && line.find("i4/A") != std::string_view::npos) {
+            ddpaFull = true;
+            m_opt[kOptDdpaFull] = 1;
+        }
         // The title of the columns names the second channel's current where the data hold it:
         // "i2/A", or for potential data the current right behind the potential. Special step
         // functions name the currents of their sampled steps "i1/A" to "i3/A".
-        if (want == 0 && !second && t != TECH_SSTEP &&
+        if (want == 0 && !second && !ddpaFull && t != TECH_SSTEP &&
             (line.find("i2/A") != std::string_view::npos || CurrentBehindPotential(line))) {
             second = true;
             m_opt[kOptSecondChannel] = 1;
@@ -750,7 +757,8 @@ void CDataFileRec::ParseOwnTextSection()
 
         float v[kMaxRowNumbers] = {};
         if (want == 0) {
-            want = NumbersPerRow(t, second, aux, RowNumbers(line, v, kMaxRowNumbers), m_hdr[kHdrNoiseMode]);
+            want =
+                ddpaFull ? 5 : NumbersPerRow(t, second, aux, RowNumbers(line, v, kMaxRowNumbers), m_hdr[kHdrNoiseMode]);
             places = PlacesOfRows(want, L, st.fitSection != 0);
         }
         int8_t unit = kNoUnit;
@@ -927,6 +935,11 @@ void CDataFileRec::ParseOwnTextSection()
         } else {
             FillBlock(*this, 1, points, b1.data());
         }
+    } else if (t == TECH_DDPA && ddpaFull) {
+        const std::vector<float> b1 = source(rows, 2), b2 = source(rows, 3), b3 = source(rows, 4);
+        FillBlock(*this, 1, points, b1.data());
+        FillBlock(*this, 2, points, b2.data());
+        FillBlock(*this, 3, points, b3.data());
     } else if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) {
         FillBlock(*this, 1, points, source(rows, 2).data());
     } else if (t == TECH_SSTEP) {

@@ -2,7 +2,8 @@
 // legacy layout (a first line with "Date:"). Whatever the reader accepts must hold its
 // points and curves inside the record's arrays. The same bytes imported from a file,
 // through a window of a size the input picks, into a record made for reading, must give
-// the same record as the read from memory.
+// the same record as the read from memory. A listing of a column title the writer prints must
+// give back its rows: every value where the title's layout keeps it (listed_rows.h).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "files/data_file_rec.h"
 #include "fuzz/memory_file.h"
+#include "fuzz/text_import/listed_rows.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (n < 0 || n > dataLength || hold < 0 || n + hold > dataLength) std::abort();
         for (const int32_t end : rec.m_segEnd)
             if (end < 0 || end > dataLength) std::abort();
+        qrx::fuzz::CheckListedRows(rec, std::string_view(reinterpret_cast<const char*>(data), size));
     } else if (rec.m_hdr[38] != 0 && rec.m_hdr[0] == 0) {
         std::abort(); // a refused technique leaves no points
     }

@@ -148,6 +148,8 @@ std::vector<Layout> Layouts()
     }
     out.push_back({"differential pulse amperometry, both samples", TECH_DPA, [](CDataFileRec& r) { r.m_opt[72] = 1; },
                    "For(i/A)", false});
+    out.push_back({"double differential pulse amperometry, four currents", TECH_DDPA,
+                   [](CDataFileRec& r) { r.m_opt[73] = 1; }, "i4/A", false});
     out.push_back({"noise, potential", TECH_ECN, [](CDataFileRec& r) { r.m_hdr[29] = 1; }, "Voltage/V", false});
     out.push_back(
         {"noise, current and potential", TECH_ECN, [](CDataFileRec& r) { r.m_hdr[29] = 2; }, "Voltage/V", false});

@@ -888,6 +888,46 @@ TEST_F(TextImport, DisplacementRowsKeepTheirVoltage)
     EXPECT_FLOAT_EQ(rec->m_pDataX[2 + 1], rec->m_pDataX[1]);
 }
 
+// Sweep-step functions listed with the "Time" switch give the run's time behind the potential:
+// the time is no curve of the data, and every current keeps its own column, with the second
+// channel or the auxiliary signal behind it and the charge at the end.
+TEST_F(TextImport, SweepStepRowsWithTheRunsTimeKeepTheirCurrents)
+{
+    const std::string params = "Segment = 1\nInit E (V) = 0.1\nFinal E (V) = 0.3\nScan Rate (V/s) = 0.1\n\n";
+    struct Case {
+        const char* title;
+        const char* rows;
+        int second; // the record word of the curve behind the current: 36 or 54, 0 none
+    };
+    const Case cases[] = {
+        {"Potential/V, Time/sec, i/A", "1.000e-1, 5.000e-1, 1.250e-6\n2.000e-1, 1.500e+0, -2.500e-6\n", 0},
+        {"Potential/V, Time/sec, i/A, Q1/C",
+         "1.000e-1, 5.000e-1, 1.250e-6, 6.250e-7\n2.000e-1, 1.500e+0, -2.500e-6, -6.250e-7\n", 0},
+        {"Potential/V, Time/sec, i/A, Voltage/V",
+         "1.000e-1, 5.000e-1, 1.250e-6, 4.000e-1\n2.000e-1, 1.500e+0, -2.500e-6, 4.500e-1\n", 54},
+        {"Potential/V, Time/sec, i/A, i2/A, Q1/C",
+         "1.000e-1, 5.000e-1, 1.250e-6, 4.000e-1, 6.250e-7\n2.000e-1, 1.500e+0, -2.500e-6, 4.500e-1, -6.250e-7\n", 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        int result = -1;
+        auto rec = Import(Own("Sweep-Step Functions", "", params, std::string(c.title) + "\n\n" + c.rows), &result);
+        ASSERT_EQ(result, 1) << Messages();
+        ASSERT_EQ(rec->m_hdr[38], 2);
+        EXPECT_NEAR(rec->m_pDataX[0], 0.1f, 5e-5f);
+        EXPECT_NEAR(rec->m_pDataX[1], 0.2f, 5e-5f);
+        EXPECT_EQ(rec->m_pDataY[0], 1.25e-6f);
+        EXPECT_EQ(rec->m_pDataY[1], -2.5e-6f);
+        if (c.second) {
+            EXPECT_EQ(rec->m_opt[size_t(c.second)], 1);
+            EXPECT_EQ(rec->m_pDataY[2 + 0], 0.4f);
+            EXPECT_EQ(rec->m_pDataY[2 + 1], 0.45f);
+        } else {
+            EXPECT_EQ(rec->m_opt[36] + rec->m_opt[54], 0);
+        }
+    }
+}
+
 TEST_F(TextImport, RowsBeyondTheirPlacesRefuseTheFile)
 {
     // L/3 + 1 rows of four numbers do not fit: error 9 and no points.

@@ -496,6 +496,17 @@ bool CurrentBehindPotential(std::string_view line)
     return line.substr(at, 9) == "Current/A";
 }
 
+// A title of the columns of sweep-step functions that names the run's time right behind the
+// potential ("Potential/V, Time/sec, i/A", whatever the separator): the listing's time column,
+// which the data do not keep.
+bool TimeBehindPotential(std::string_view line)
+{
+    if (!StartsWith(line, "Potential/V")) return false;
+    size_t at = std::string_view("Potential/V").size();
+    while (at < line.size() && (line[at] == ',' || line[at] == ' ' || line[at] == '\t')) ++at;
+    return line.substr(at, 8) == "Time/sec";
+}
+
 // The most numbers a data row gives: square wave voltammetry of two channels lists the
 // potential, both channels' difference currents and channel 1's forward and reverse currents.
 constexpr int kMaxRowNumbers = 5;
@@ -647,22 +658,26 @@ void CDataFileRec::ParseOwnTextSection()
     const int32_t t = m_hdr[kHdrTechnique];
     const int64_t L = m_nDataLength;
     bool second = m_opt[kOptSecondChannel] != 0;
-    bool aux = false;   // the rows carry the auxiliary signal behind the current or potential
-    int want = 0;       // from the first data row on
-    RowPlaces places;   // of the rows of `want` numbers
-    RowPlaces measured; // an impedance listing with fitted rows: the places of the measured ones
+    bool aux = false;      // the rows carry the auxiliary signal behind the current or potential
+    int want = 0;          // from the first data row on
+    int timeColumn = 0;    // 1: the rows give the run's time second, a column the data do not keep
+    bool ddpaFull = false; // double differential pulse amperometry lists its four currents
+    RowPlaces places;      // of the rows of `want` numbers
+    RowPlaces measured;    // an impedance listing with fitted rows: the places of the measured ones
     int32_t r = 0;
     RowUnits units;            // of each row's X as printed
     bool segmentLines = false; // sweep-step functions: the data name their segments
     int64_t rowsRead = 0;      // data rows of the listing, counted from 1 for the refusal
     int64_t beyondFloat = 0;   // the first row holding a number beyond a float, 0 none
     // One row into its places; false when it lies beyond them or holds a number beyond a float.
-    const auto takeRow = [&](const float* v) {
+    // A time column is left out of the row's numbers.
+    const auto takeRow = [&](float* v) {
         ++rowsRead;
-        if (HoldsNumberBeyondFloat(v, want)) {
+        if (HoldsNumberBeyondFloat(v, want + timeColumn)) {
             beyondFloat = rowsRead;
             return false;
         }
+        if (timeColumn) std::copy(v + 2, v + want + 1, v + 1);
         if (r >= places.rows) {
             st.refused = 1;
             return false;
@@ -685,8 +700,8 @@ void CDataFileRec::ParseOwnTextSection()
         if (want != 0) {
             float v[kMaxRowNumbers] = {};
             int8_t unit = kNoUnit;
-            if (const int got = PlainRowNumbers(line, v, want, &unit); got >= 0) {
-                if (got < want) continue; // a row short of numbers is no point
+            if (const int got = PlainRowNumbers(line, v, want + timeColumn, &unit); got >= 0) {
+                if (got < want + timeColumn) continue; // a row short of numbers is no point
                 if (!st.fitSection) units.unit.push_back(unit);
                 if (!takeRow(v)) break;
                 continue;
@@ -718,14 +733,22 @@ void CDataFileRec::ParseOwnTextSection()
         }
         // A measured value of the results that the points cannot give back.
         if (StartsWith(line, "Residue i = ")) m_par[kParResidue] = DecimalFloat(line.substr(12));
+        // Double differential pulse amperometry names its four currents "i1/A" to "i4/A" where
+        // the data keep them all: curves of one channel, with no second channel.
+        if (want == 0 && t == TECH_DDPA && !second && line.find("i4/A") != std::string_view::npos) {
+            ddpaFull = true;
+            m_opt[kOptDdpaFull] = 1;
+        }
         // The title of the columns names the second channel's current where the data hold it:
         // "i2/A", or for potential data the current right behind the potential. Special step
         // functions name the currents of their sampled steps "i1/A" to "i3/A".
-        if (want == 0 && !second && t != TECH_SSTEP &&
+        if (want == 0 && !second && !ddpaFull && t != TECH_SSTEP &&
             (line.find("i2/A") != std::string_view::npos || CurrentBehindPotential(line))) {
             second = true;
             m_opt[kOptSecondChannel] = 1;
         }
+        // Sweep-step functions listed with the "Time" switch give the run's time behind X.
+        if (want == 0 && t == TECH_SSF && TimeBehindPotential(line)) timeColumn = 1;
         // The title of the columns names the auxiliary signal's voltage where the rows carry it
         // (electrochemical noise and the displacement transducer name their own signals so).
         if (want == 0 && !second && !aux && !IsOneOf(t, {TECH_ECN, TECH_LVDT}) &&
@@ -747,11 +770,13 @@ void CDataFileRec::ParseOwnTextSection()
 
         float v[kMaxRowNumbers] = {};
         if (want == 0) {
-            want = NumbersPerRow(t, second, aux, RowNumbers(line, v, kMaxRowNumbers), m_hdr[kHdrNoiseMode]);
+            want =
+                ddpaFull ? 5 : NumbersPerRow(t, second, aux, RowNumbers(line, v, kMaxRowNumbers), m_hdr[kHdrNoiseMode]);
             places = PlacesOfRows(want, L, st.fitSection != 0);
         }
         int8_t unit = kNoUnit;
-        if (RowNumbers(line, v, want, &unit) < want) continue; // a row short of numbers is no point
+        // A row short of numbers is no point.
+        if (RowNumbers(line, v, want + timeColumn, &unit) < want + timeColumn) continue;
         if (!st.fitSection) units.unit.push_back(unit);
         if (!takeRow(v)) break;
     }
@@ -923,6 +948,11 @@ void CDataFileRec::ParseOwnTextSection()
         } else {
             FillBlock(*this, 1, points, b1.data());
         }
+    } else if (t == TECH_DDPA && ddpaFull) {
+        const std::vector<float> b1 = source(rows, 2), b2 = source(rows, 3), b3 = source(rows, 4);
+        FillBlock(*this, 1, points, b1.data());
+        FillBlock(*this, 2, points, b2.data());
+        FillBlock(*this, 3, points, b3.data());
     } else if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) {
         FillBlock(*this, 1, points, source(rows, 2).data());
     } else if (t == TECH_SSTEP) {

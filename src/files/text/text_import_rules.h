@@ -37,6 +37,7 @@ enum Opt : int {
     kOptAutoSens = 59,
     kOptFinalE = 69,      // cyclic voltammetry ends at its Final E
     kOptCenterAtOcp = 70, // linear sweep about the open circuit potential
+    kOptDdpaFull = 73,    // double differential pulse amperometry keeps its four currents
     kOptEndOfFile = 87,
 };
 enum Hdr : int {

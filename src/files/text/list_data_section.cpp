@@ -547,15 +547,19 @@ bool CListData::FormatDataRow(int i)
         putF(Y(0, i), 2);
         if (qcmRes) putF(R(i), 1);
         break;
-    case 31:
+    case 31: {
+        // The data keep a curve for each sampled step, in the steps' order (a step that is not
+        // sampled has none): the columns i1, i2 and i3 that the title names list those curves.
         m_szLine = FormatFixedDigits(X(i), 3);
         AppendSeparator();
+        int curve = 0;
         for (int k = 0; k < 3; ++k) {
             if (!(m_fStepRate[2 * k + 1] > 0)) continue;
-            m_szLine += FormatExpDigits(Y(k, i), e);
+            m_szLine += FormatExpDigits(Y(curve++, i), e);
             AppendSeparator();
         }
         break;
+    }
     case 37:
         putE(X(i));
         putE(Y(0, i));

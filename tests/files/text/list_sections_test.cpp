@@ -328,7 +328,9 @@ TEST(ListColumns, EdgeCasesOfTheRows)
     EXPECT_EQ(noise.WriteDataColumns(), "");
 
     // Special step functions with sample widths 2 and 6: every value followed by the separator.
-    DataListing ssf(31, {1.0f}, {1e-6f, 2e-6f, 3e-6f});
+    // The data keep a curve for each sampled step (the first and the third here: two curves),
+    // so the third step's current is the second curve.
+    DataListing ssf(31, {1.0f}, {1e-6f, 3e-6f});
     ssf.m_iPointCount = 1;
     ssf.m_fStepRate[1] = 0.1f, ssf.m_fStepRate[5] = 0.1f;
     EXPECT_EQ(ssf.WriteDataColumns(), "Time/sec, i1/A, i3/A");

@@ -339,6 +339,10 @@ void Emulator::Step(int poll_ms)
     if (!hungUp_) {
         instrument_->Tick(now, EmuMs(now));
         auto out = instrument_->TakeOutput();
+        if (silentInRun_.armed && instrument_->RunsBegun(silentInRun_.code) >= silentInRun_.ordinal) {
+            silentInRun_.armed = false;
+            streamSilentAfter_ = static_cast<long>(produced_) + silentInRun_.bytes;
+        }
         if (!out.empty() && silentAfter_.load() >= 0 && received_.load() > static_cast<uint64_t>(silentAfter_.load()))
             out.clear();
         ApplyStreamFaults(out);

@@ -138,6 +138,14 @@ public:
     void SetStreamSilentAfter(long sent) { streamSilentAfter_ = sent; }
     void SetStreamHangupAfter(long sent) { streamHangupAfter_ = sent; }
     void SetStreamGarbageAfter(long sent) { streamGarbageAfter_ = sent; }
+    // The data stream falls silent `bytes` after the `ordinal`-th run of `code` began (the
+    // answers of the pass that began it counted in), however late a test would have seen the
+    // run begin: the emulator arms the fault itself, at its own count of what it sent.
+    void SetStreamSilentInRun(uint16_t code, int ordinal, long bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        silentInRun_ = {code, ordinal, bytes, true};
+    }
     // Leaves the next `count` link checks unanswered (no echo of the sync byte).
     void RefuseLinkChecks(int count)
     {
@@ -178,6 +186,13 @@ private:
     uint64_t cutsSeen_ = 0; // answers cut by ESC that the queue has dropped
     std::string acError_;   // the AC cell could not be built
     uint32_t streamGarbageSeed_ = 777;
+    struct RunFault {
+        uint16_t code = 0;
+        int ordinal = 0;
+        long bytes = 0;
+        bool armed = false;
+    };
+    RunFault silentInRun_;
     // Applies the data-stream faults to answer bytes about to be queued.
     void ApplyStreamFaults(std::vector<uint8_t>& out);
     bool StreamCut() const;

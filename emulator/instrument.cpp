@@ -232,6 +232,7 @@ void Instrument::OnFrame(const ReceivedFrame& frame)
 
 void Instrument::BeginAppliedRun(uint16_t code)
 {
+    ++runsBegun_[code];
     std::vector<AppliedRun>& runs = state_.appliedRuns;
     // The latest run that took readings stays whole (a run is often followed by a hold or a
     // link check, which read nothing); the others are kept while they are few and short, the

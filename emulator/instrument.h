@@ -355,6 +355,12 @@ public:
     // Answers cut by ESC so far: the answer's unsent bytes are dropped here, and the emulator
     // drops what it still holds of them when this count moves.
     uint64_t Cuts() const { return cuts_; }
+    // Runs of `code` begun so far (a run begins with every command that starts an activity).
+    int RunsBegun(uint16_t code) const
+    {
+        const auto it = runsBegun_.find(code);
+        return it == runsBegun_.end() ? 0 : it->second;
+    }
     // A measurement is under way that will send data without further input.
     bool Producing() const { return activity_ && !state_.paused && activity_->Producing(); }
     InstrumentState& State() { return state_; }
@@ -457,6 +463,7 @@ private:
     double emuMs_ = 0.0;
     int syncs_ = 0, acks_ = 0, garbage_ = 0;
     uint64_t cuts_ = 0;
+    std::map<uint16_t, int> runsBegun_;
     int lineBaud_ = 0;
     int refuseChecks_ = 0, refused_ = 0;
     int refuseAfterCode_ = -1, refuseAfterCount_ = 0;

@@ -19,6 +19,7 @@
 
 #include "document/lb_doc.h"
 #include "emulator/emulator.h"
+#include "link/instr_command_code.h"
 #include "link/peer_clock.h"
 #include "platform/profile/profile.h"
 #include "techniques/technique_id.h"
@@ -222,11 +223,12 @@ TEST_F(MacroSeries, ThreeRunsAreSavedWithRisingInitialPotentialAndTheProgramEnds
 TEST_F(MacroSeries, AnInstrumentFallingSilentKeepsItsPointsAndStopsTheSeries)
 {
     StartEmulator(50.0);
+    // The second run's data stop a little way in. The emulator arms the silence as that run
+    // begins: a test that armed it once it saw the first file could come late enough, on a
+    // loaded machine, to let the whole second run through.
+    emu_->SetStreamSilentInRun(CMD_RUN_SWEEP, 2, 600);
     Launch(WriteMacro(SeriesLines(3)));
     const fs::path first = dir_ / "data" / "cv_1.bin";
-    ASSERT_TRUE(WaitForFile(first, 120));
-    // The second run's data stop a little way in.
-    emu_->SetStreamSilentAfter(long(emu_->Counts().sent) + 600);
     ASSERT_TRUE(WaitForExit(240)) << "the program hung after the silence";
     EXPECT_EQ(ExitCode(), 1); // the series did not run to its end
     const ReadBack one = ReadDataFile(first);

@@ -17,7 +17,7 @@
 #include "document/ui_mode_flags.h"
 #include "link/instrument_search.h"
 #include "link/serial_link.h"
-#include "platform/clock/fake_clock.h"
+#include "link/peer_clock.h"
 #include "platform/profile/profile.h"
 
 namespace qrx::test {
@@ -41,6 +41,8 @@ protected:
     void TearDown() override
     {
         ResetProcessState();
+        clock_.SetSettled(nullptr);
+        g_hComPort.reset();
         for (int n = 1; n <= 12; ++n) unsetenv(("QRX_COM" + std::to_string(n)).c_str());
         std::filesystem::remove_all(home_);
     }
@@ -73,7 +75,9 @@ protected:
     }
 
     std::filesystem::path home_;
-    platform::FakeClock clock_{1000};
+    // Waits on a line without a watched peer (no emulator, or one not started on COM1 with
+    // StartEmulatorOnCom1) find nothing at once and let their fake time pass.
+    PeerClock clock_{1000};
     platform::ScopedClock scopedClock_{clock_};
 };
 

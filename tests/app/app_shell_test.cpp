@@ -26,6 +26,7 @@
 #include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
 #include "document/zplot_source_builder.h"
+#include "app/emulator_on_com1.h"
 #include "emulator/emulator.h"
 #include "files/data_file_doc.h"
 #include "link/protocol_constants.h"
@@ -949,10 +950,7 @@ TEST_F(DocLifecycle, ASizeChangeDispatchesNoEventsAndAsksForARepaint)
 TEST_F(DocLifecycle, AnExplicitPortRequestOpensRightAfterANewWindow)
 {
     emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
+    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini"), clock_));
     CLbApp app;
     ASSERT_TRUE(app.InitInstance({}));
     EXPECT_EQ(g_bLinkOk, 1); // the first document opened the configured port
@@ -972,10 +970,8 @@ TEST_F(DocLifecycle, APortSetInTheEnvironmentWinsOverTheProfileEntry)
     // The profile names a device that is not there; QRX_COM1, set for this start, names the
     // instrument.
     emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
+    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini"), clock_));
     platform::Profile profile(Path("qrx.ini"));
-    profile.WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
     profile.WriteProfileString("ComPorts", "COM1", "/nonexistent/qrx-profile-port");
     platform::Profile::ClearCache();
     CLbApp app;

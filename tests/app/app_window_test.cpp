@@ -28,7 +28,7 @@ class AppWindow : public test::ShellTest {};
 TEST_F(AppWindow, MainWindowWithBothToolbarsStatusAndLink)
 {
     emulator::Emulator emu;
-    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini")));
+    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini"), clock_));
     // The status line shows the link state.
     g_appSettings.g_bCheckComWhenIdle = 1;
 
@@ -72,9 +72,8 @@ TEST_F(AppWindow, MainWindowWithBothToolbarsStatusAndLink)
 
 TEST_F(AppWindow, SystemSetupDialogShows)
 {
-    clock_.SetRealPollMs(2000); // the start-up link check waits for the emulator's thread
     emulator::Emulator emu;
-    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini")));
+    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini"), clock_));
     const std::string shot = std::string(std::getenv("QRX_TEST_TMP")) + "/qrx-system-setup.png";
     bool saved = false;
     const int result = test::RunQtProgram([&](CLbApp& app) {
@@ -111,7 +110,7 @@ TEST_F(AppWindow, OpenCircuitReadOutShowsThePotential)
 TEST_F(AppWindow, AnOpenedCvIsDrawnAtTheSizeTheViewHas)
 {
     emulator::Emulator emu;
-    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini")));
+    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini"), clock_));
     const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
     const int result = test::RunQtProgram([&](CLbApp& app) {
         test::WriteCurrentCv(Path("cv.bin"), 400, app.GetActiveLbDoc()->m_nModel);

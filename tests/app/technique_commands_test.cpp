@@ -9,6 +9,7 @@
 #include "app/lb_app.h"
 #include "app/main_frame.h"
 #include "commands/command_ids.h"
+#include "app/emulator_on_com1.h"
 #include "emulator/emulator.h"
 #include "platform/scripted/scripted_host.h"
 #include "techniques/param_sm_d.h"
@@ -329,17 +330,11 @@ TEST_F(TechniqueCommands, ChronopotentiometryCurrentsAreHeldWithoutABooster)
 
 TEST_F(TechniqueCommands, ABoosterThatAnswersKeepsTheCurrents)
 {
-    // The emulator runs on its own thread: a wait for its answer may take real time on a
-    // loaded machine.
-    clock_.SetRealPollMs(2000);
     emulator::EmulatorOptions options;
     options.model = "Sm00";
     emulator::Emulator emu(options);
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini"), clock_));
     emu.WithInstrument([](emulator::Instrument& i) { return i.State().hardwareOption = 3; }); // the booster
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
     Start();
     Doc().m_nModel = kModelNumberSm00;
     ParamSet& p = Doc().m_presentParams;

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,23 +19,13 @@
 #include <utility>
 
 #include "app/app_fixture.h"
+#include "app/emulator_on_com1.h"
 #include "app/lb_app.h"
 #include "emulator/emulator.h"
 #include "platform/profile/profile.h"
 #include "platform/qt/qt_app_main.h"
 
 namespace qrx::test {
-
-// Starts the emulator and points COM1 at it; the profile at `iniPath` turns the search at
-// start-up off. Fails with the emulator's error when it does not start.
-inline ::testing::AssertionResult StartEmulatorOnCom1(emulator::Emulator& emu, const std::string& iniPath)
-{
-    if (!emu.Start()) return ::testing::AssertionFailure() << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(iniPath).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
-    return ::testing::AssertionSuccess();
-}
 
 // Runs the program's Qt application: a CLbApp started as the program starts it, then `body`,
 // whose value is the application's.
@@ -56,25 +47,25 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        ASSERT_TRUE(StartEmulatorOnCom1(emu_, Path("qrx.ini")));
+        ASSERT_TRUE(StartEmulatorOnCom1(emu_, Path("qrx.ini"), clock_));
     }
 
     emulator::Emulator emu_;
     const std::string shots_ = std::getenv("QRX_TEST_TMP");
 };
 
-// Every 50 ms hands the modal window shown to `act`, until Stop(). A window still up 20 s after
-// the start (or the last Restart()) is one the test does not wait for: the test fails, naming
-// it and `stage`, and the window is rejected.
+// Every 50 ms hands the modal window shown to `act`, until Stop(). A window that `act` leaves
+// up for 20 s from when it came up is one the test does not expect: the test fails, naming it
+// and `stage`, and the window is rejected. The count starts with each window, so however late
+// a loaded machine brings up a window the test awaits, `act` sees it.
 class ModalWindowDriver {
 public:
     ModalWindowDriver(const int& stage, std::function<void(QWidget*)> act) : stage_(stage), act_(std::move(act))
     {
-        since_.start();
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
         timer_.start(50);
     }
-    // A new window is awaited: the 20 s count from now.
+    // A new window is awaited: the window up now, if any, counts its 20 s from now.
     void Restart() { since_.restart(); }
     void Stop() { timer_.stop(); }
 
@@ -82,8 +73,15 @@ private:
     void Tick()
     {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible()) return;
-        if (since_.elapsed() > 20000) { // something else came up: give up on it
+        if (!w || !w->isVisible()) {
+            shown_ = nullptr;
+            return;
+        }
+        if (w != shown_) { // a window came up (a closed one's pointer is null by now)
+            shown_ = w;
+            since_.start();
+        }
+        if (since_.elapsed() > 20000) { // left up by `act`: not one the test expects
             ADD_FAILURE() << "unexpected window " << w->objectName().toStdString() << " at stage " << stage_;
             if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
             return;
@@ -94,6 +92,7 @@ private:
     const int& stage_;
     std::function<void(QWidget*)> act_;
     QTimer timer_;
+    QPointer<QWidget> shown_;
     QElapsedTimer since_;
 };
 

@@ -40,6 +40,8 @@ class PeerClock final : public platform::Clock {
 public:
     static constexpr std::chrono::milliseconds kSafetyBound{10000};
 
+    explicit PeerClock(uint32_t start = 0) : fake_(start) {}
+
     uint32_t TickCount() override { return fake_.TickCount(); }
     void Sleep(uint32_t ms) override
     {
@@ -89,6 +91,8 @@ public:
     uint32_t Now() const { return fake_.Now(); }
     void Advance(uint32_t ms) { fake_.Advance(ms); }
     uint64_t WaitedMs() const { return fake_.WaitedMs(); }
+    // Milliseconds added after every TickCount() call (0: off, the default).
+    void SetAutoAdvance(uint32_t ms_per_tick) { fake_.SetAutoAdvance(ms_per_tick); }
     // True when the peer has nothing more to send without new input.
     void SetSettled(std::function<bool()> settled) { settled_ = std::move(settled); }
     // A peer run in step: `step(now)` lets it do everything due up to the fake time `now`

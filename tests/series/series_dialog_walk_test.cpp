@@ -73,7 +73,12 @@ TEST(SeriesDialogWalk, Defaults)
     skip.insert(kOtherDefaultsSsf.begin(), kOtherDefaultsSsf.end());
     test::WalkDefaults(SeriesDialogCatalogue(), skip);
 }
-TEST(SeriesDialogWalk, Probe) { test::WalkProbe(SeriesDialogCatalogue()); }
+// The probe exchanges every control of every dialog, which takes minutes: the catalogue goes
+// in slices, each a case of its own, so the program's ctest shards take them side by side.
+constexpr size_t kProbeSlices = 4;
+class SeriesDialogProbe : public ::testing::TestWithParam<size_t> {};
+TEST_P(SeriesDialogProbe, Probe) { test::WalkProbe(SeriesDialogCatalogue(), GetParam(), kProbeSlices); }
+INSTANTIATE_TEST_SUITE_P(Slices, SeriesDialogProbe, ::testing::Range(size_t(0), kProbeSlices));
 // The same in the chronopotentiometry, multi-current steps and square wave dialogs.
 const std::set<std::string> kSetAtOpenCpSwv = {
     "CCpBt:1744",   "CCpBt:1745",   "CCpBt:1746",   "CCpBt:1747",   "CCpBt:1748",   "CCpBt:1749",   "CCpBt:1750",

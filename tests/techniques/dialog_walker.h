@@ -49,11 +49,13 @@ inline void WalkDefaults(const std::vector<TechniqueDialogEntry>& catalogue, con
     }
 }
 
-inline void WalkProbe(const std::vector<TechniqueDialogEntry>& catalogue)
+// Of a long catalogue, a test may walk one slice (every `slices`-th entry from `slice` on).
+inline void WalkProbe(const std::vector<TechniqueDialogEntry>& catalogue, size_t slice = 0, size_t slices = 1)
 {
     platform::ScriptedHost host;
     host.Install();
-    for (const TechniqueDialogEntry& e : catalogue) {
+    for (size_t k = slice; k < catalogue.size(); k += slices) {
+        const TechniqueDialogEntry& e = catalogue[k];
         auto make = [&e] { return std::unique_ptr<platform::Dialog>(e.make()); };
         for (const auto& m : platform::ProbeExchangeTable(make, host))
             ADD_FAILURE() << e.className << " control " << m.controlId << " typed '" << m.typed << "': expected "

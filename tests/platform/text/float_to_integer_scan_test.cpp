@@ -471,7 +471,13 @@ int Checked(double d, float f, long n)
     fs::remove_all(dir);
 }
 
-TEST(FloatToIntegerScan, EveryConversionInSrcIsChecked)
+// The units of src/ are scanned in slices (every kSlices-th unit), each slice a case of its own,
+// so that the ctest shards of this program take a slice each and side by side.
+constexpr int kSlices = 6;
+
+class FloatToIntegerScanSlice : public ::testing::TestWithParam<int> {};
+
+TEST_P(FloatToIntegerScanSlice, EveryConversionInSrcIsChecked)
 {
     const char* root = std::getenv("QRX_SOURCE_DIR");
     const char* build = std::getenv("QRX_BINARY_DIR");
@@ -480,10 +486,12 @@ TEST(FloatToIntegerScan, EveryConversionInSrcIsChecked)
     const fs::path database = fs::path(build) / "compile_commands.json";
     ASSERT_TRUE(fs::exists(database)) << database << " (CMAKE_EXPORT_COMPILE_COMMANDS)";
     const fs::path src = fs::weakly_canonical(fs::path(root) / "src");
-    const std::vector<Unit> units = UnitsBelow(database, src);
+    const std::vector<Unit> all = UnitsBelow(database, src);
     // Every source file of src/ the build compiles; a handful would make the check vacuous.
-    ASSERT_GT(units.size(), 100u);
-    const fs::path scratch = Scratch("float-to-integer-src");
+    ASSERT_GT(all.size(), 100u);
+    std::vector<Unit> units;
+    for (size_t k = size_t(GetParam()); k < all.size(); k += kSlices) units.push_back(all[k]);
+    const fs::path scratch = Scratch("float-to-integer-src-" + std::to_string(GetParam()));
     const ScanResult r = Scan(units, fs::weakly_canonical(root), src / "platform/text/checked_number.h", scratch);
     fs::remove_all(scratch);
     std::string failures;
@@ -494,5 +502,7 @@ TEST(FloatToIntegerScan, EveryConversionInSrcIsChecked)
            "(platform/text/checked_number.h):\n"
         << Listed(r.findings);
 }
+
+INSTANTIATE_TEST_SUITE_P(Src, FloatToIntegerScanSlice, ::testing::Range(0, kSlices));
 
 } // namespace

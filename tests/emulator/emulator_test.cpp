@@ -19,17 +19,22 @@
 #include "emulator/ac_cell.h"
 #include "emulator/cell_model.h"
 #include "emulator/emulator.h"
+#include "emulator/loop_passes.h"
 #include "link/protocol_constants.h"
 #include "platform/serial/serial_device.h"
 
 namespace qrx::emulator {
 namespace {
 
+// Follows the emulator's loop pass by pass (each pass reads, answers and sends what is due), so
+// the wait keeps the emulator's pace however late the machine runs its thread; a condition
+// that has not come after many passes ends a broken test.
 bool Eventually(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 400; ++i) {
+    uint64_t seen = LoopPassCount();
+    for (int pass = 0; pass < 5000; ++pass) {
         if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!WaitForLoopPass(seen)) break;
     }
     return done();
 }

@@ -539,8 +539,15 @@ TEST(ProbeSubstrate, WithoutAProfileNoStageAnswersAndCodeSevenReadsTheCell)
     const Bytes frames{kLinkSyncByte, ident, 133, 0, 6, 0, 1, 0, 100, 0, 0, 0, 100, 0, 0, 0, 1, 0,
                        kLinkSyncByte, ident, 90,  0, 5, 0, 0, 0, 0,   0, 0, 0, 0,   0, 0, 0};
     ASSERT_TRUE(port->Write(frames.data(), frames.size(), 1000));
+    // Once the emulator has read both frames and owes nothing, what it sent is all there is:
+    // no stretch of silence has to stand for "no more answers" on a machine that runs it late.
+    ASSERT_TRUE(test::Eventually([&] {
+        const Emulator::WireCounts c = emu.Counts();
+        return c.received >= frames.size() && !c.busy;
+    }));
+    const uint64_t sent = emu.Counts().sent;
     Bytes got;
-    for (uint8_t b = 0; port->ReadByte(b, 300) == platform::ReadResult::Ok;) got.push_back(b);
+    for (uint8_t b = 0; got.size() < sent && port->ReadByte(b, 10000) == platform::ReadResult::Ok;) got.push_back(b);
     EXPECT_EQ(got, (Bytes{kLinkSyncByte, kLinkAckByte, kLinkSyncByte, kLinkAckByte}));
     EXPECT_FALSE(
         emu.WithInstrument([](Instrument& i) { return i.State().probeStage && i.State().probeStage->attached; }));

@@ -74,17 +74,22 @@ TEST_F(PlotMouseWindow, ReadoutFollowsThePointerAndARightClickOpensThePlotMenu)
         std::vector<std::string> items;
         bool grabbed = false;
         bool readoutKept = false;
-        QTimer::singleShot(600, [&] {
+        // Looked for every 50 ms until it is up, however late a loaded machine shows it.
+        QTimer menuWatch;
+        menuWatch.setInterval(50);
+        QObject::connect(&menuWatch, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible()) return;
+            menuWatch.stop();
             // The readout stays in the picture while the menu is open.
             readoutKept = host->BackingImage() == withReadout;
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
             for (QAction* a : menu->actions())
                 if (!a->isSeparator()) items.push_back(a->text().toStdString());
             const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
             grabbed = screen.save(QString::fromStdString(shots_ + "/qrx-plot-mouse-menu.png"));
             menu->close();
         });
+        menuWatch.start();
         const QPoint at = client(5300, 6000);
         SendMouse(host, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
         SendMouse(host, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/link_fixture.h"
+#include "link/peer_clock.h"
 #include "link/protocol_constants.h"
 #include "link/serial_link.h"
 #include "platform/clock/fake_clock.h"
@@ -18,9 +19,10 @@ namespace {
 
 using test::LinkStateTest;
 
-// Writes to the master end and waits (really, bounded) until the bytes are queued at the
-// program's end: the pseudo-terminal hands them over on its own time, and a loaded machine
-// may take longer than the few real milliseconds a fake-clock read looks for them.
+// Writes to the master end and waits until the bytes are queued at the program's end: the
+// pseudo-terminal hands them over on its own time, and a loaded machine may take longer than
+// the few real milliseconds a fake-clock read looks for them. The peer clock's safety bound
+// only ends a broken test.
 void MasterWrite(int fd, const std::vector<uint8_t>& bytes)
 {
     const int before = ComPortDevice().BytesQueued();
@@ -31,7 +33,8 @@ void MasterWrite(int fd, const std::vector<uint8_t>& bytes)
         else if (n < 0 && errno != EAGAIN && errno != EINTR) FAIL() << "master write failed";
     }
     const int want = before + static_cast<int>(bytes.size());
-    for (int i = 0; i < 2000 && ComPortDevice().BytesQueued() < want; ++i) ::usleep(1000);
+    EXPECT_TRUE(test::PeerClock::Until([&] { return ComPortDevice().BytesQueued() >= want; }, [] { ::usleep(1000); }))
+        << "the bytes never reached the program's end";
 }
 
 // A port that the program opens on a bare pseudo-terminal: the test plays the instrument by

@@ -1,5 +1,6 @@
 // The byte layer: reads with deadlines, failed writes, and the two openers' error paths.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "link/link_fixture.h"
-#include "link/peer_clock.h"
 #include "link/protocol_constants.h"
 #include "link/serial_link.h"
 #include "platform/clock/fake_clock.h"
@@ -21,20 +21,27 @@ using test::LinkStateTest;
 
 // Writes to the master end and waits until the bytes are queued at the program's end: the
 // pseudo-terminal hands them over on its own time, and a loaded machine may take longer than
-// the few real milliseconds a fake-clock read looks for them. The peer clock's safety bound
-// only ends a broken test.
-void MasterWrite(int fd, const std::vector<uint8_t>& bytes)
+// the few real milliseconds a fake-clock read looks for them. The wait is on the terminal's
+// own readiness (a second descriptor of the program's end, polled without a time limit; a
+// test whose bytes never arrive is ended by ctest's time-out).
+void MasterWrite(platform::PtyPair& pty, const std::vector<uint8_t>& bytes)
 {
     const int before = ComPortDevice().BytesQueued();
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(pty.MasterFd(), bytes.data() + done, bytes.size() - done);
         if (n > 0) done += static_cast<size_t>(n);
         else if (n < 0 && errno != EAGAIN && errno != EINTR) FAIL() << "master write failed";
     }
     const int want = before + static_cast<int>(bytes.size());
-    EXPECT_TRUE(test::PeerClock::Until([&] { return ComPortDevice().BytesQueued() >= want; }, [] { ::usleep(1000); }))
-        << "the bytes never reached the program's end";
+    const int watch = ::open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(watch, 0) << pty.SlavePath();
+    while (ComPortDevice().BytesQueued() < want) {
+        pollfd p{watch, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0 && errno != EINTR) break;
+    }
+    ::close(watch);
+    EXPECT_GE(ComPortDevice().BytesQueued(), want) << "the bytes never reached the program's end";
 }
 
 // A port that the program opens on a bare pseudo-terminal: the test plays the instrument by
@@ -66,7 +73,7 @@ TEST_F(SerialLinkPtyTest, TimedReadOnSilentPortTimesOutAndNextReadClearsTheFlag)
     EXPECT_EQ(link.ReadByteTimed(500), 65535);
     EXPECT_EQ(link.m_bTimedOut, 1);
     EXPECT_GE(clock_.Now() - t0, 500u);
-    MasterWrite(pty_.MasterFd(), {0x42});
+    MasterWrite(pty_, {0x42});
     EXPECT_EQ(link.ReadByteTimed(500), 0x42);
     EXPECT_EQ(link.m_bTimedOut, 0);
     EXPECT_EQ(link.m_byLastByte, 0x42);
@@ -76,14 +83,14 @@ TEST_F(SerialLinkPtyTest, TimedUInt16TellsRealFFFFFromTimeOut)
 {
     CSerialLink link;
     bool failed = true;
-    MasterWrite(pty_.MasterFd(), {0xFF, 0xFF});
+    MasterWrite(pty_, {0xFF, 0xFF});
     EXPECT_EQ(link.ReadUInt16Timed(200, &failed), 65535.0f);
     EXPECT_FALSE(failed);
     EXPECT_EQ(link.ReadUInt16Timed(200, &failed), 65535.0f);
     EXPECT_TRUE(failed);
     EXPECT_EQ(link.m_bTimedOut, 1);
     // One byte then silence: the value is dropped, the failure reported.
-    MasterWrite(pty_.MasterFd(), {0x12});
+    MasterWrite(pty_, {0x12});
     EXPECT_EQ(link.ReadUInt16Timed(200, &failed), 65535.0f);
     EXPECT_TRUE(failed);
 }
@@ -92,12 +99,12 @@ TEST_F(SerialLinkPtyTest, MultiByteValuesAreLittleEndianAndConvertedToFloatOnce)
 {
     CSerialLink link;
     bool failed = true;
-    MasterWrite(pty_.MasterFd(), {0x34, 0x12});
+    MasterWrite(pty_, {0x34, 0x12});
     EXPECT_EQ(link.ReadUInt16(&failed), 4660.0f);
     EXPECT_FALSE(failed);
-    MasterWrite(pty_.MasterFd(), {0x01, 0x00, 0x00, 0x01}); // 16,777,217
+    MasterWrite(pty_, {0x01, 0x00, 0x00, 0x01}); // 16,777,217
     EXPECT_EQ(link.ReadUInt32(), 16777216.0f);
-    MasterWrite(pty_.MasterFd(), {1, 2, 3, 4, 5, 6});
+    MasterWrite(pty_, {1, 2, 3, 4, 5, 6});
     EXPECT_EQ(link.ReadUInt48(), static_cast<float>(0x060504030201ull));
 }
 
@@ -119,7 +126,7 @@ TEST_F(SerialLinkPtyTest, ReadAvailableNeverWritesPastCapacity)
     CSerialLink link;
     std::vector<uint8_t> in(300);
     for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i);
-    MasterWrite(pty_.MasterFd(), in);
+    MasterWrite(pty_, in);
     EXPECT_EQ(link.WaitForByte(1000), 300);
     std::vector<uint8_t> buf(100 + 8, 0xEE);
     size_t count = 0;
@@ -135,7 +142,7 @@ TEST_F(SerialLinkPtyTest, BytesReadAheadAreWaitingUntilAStopPurgesThemBeforeTheL
     // A run takes one byte of a burst; the port keeps the rest, which happen to be the
     // answers of a link check. They are there for the next read without any wait...
     CSerialLink link;
-    MasterWrite(pty_.MasterFd(), {0x10, kLinkSyncByte, kLinkAckByte, 0x11});
+    MasterWrite(pty_, {0x10, kLinkSyncByte, kLinkAckByte, 0x11});
     EXPECT_EQ(link.ReadByte(), 0x10);
     const uint32_t t0 = clock_.Now();
     EXPECT_EQ(link.WaitForByte(300), 3);

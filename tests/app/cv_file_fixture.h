@@ -16,6 +16,18 @@
 
 namespace qrx::test {
 
+// The points of a CV of `n` points over two sweeps, -0.2 V to 0.6 V and back (its sample
+// interval with them): a slow sine on a slope as the current.
+inline void FillTwoSweepCv(CLbDoc& doc, int n)
+{
+    doc.m_presentParams.m_fSampleInterval = 1.6f / float(n);
+    for (int i = 0; i < n; ++i) {
+        const float t = float(i) / float(n);
+        doc.m_pXRaw[size_t(i)] = t < 0.5f ? -0.2f + 1.6f * t : 0.6f - 1.6f * (t - 0.5f);
+        doc.m_pYRaw[size_t(i)] = 1e-6f * std::sin(7.0f * t) + 1e-8f * float(i);
+    }
+}
+
 // A CV of `n` points over two sweeps written as a save of the present data writes it.
 inline void WriteCurrentCv(const std::string& path, int n, int model)
 {
@@ -37,12 +49,7 @@ inline void WriteCurrentCv(const std::string& path, int n, int model)
     p.m_fInitE = p.m_fLowE = -0.2f;
     p.m_fHighE = 0.6f;
     p.m_fScanRate = 0.1f;
-    p.m_fSampleInterval = 1.6f / float(n);
-    for (int i = 0; i < n; ++i) {
-        const float t = float(i) / float(n);
-        doc.m_pXRaw[size_t(i)] = t < 0.5f ? -0.2f + 1.6f * t : 0.6f - 1.6f * (t - 0.5f);
-        doc.m_pYRaw[size_t(i)] = 1e-6f * std::sin(7.0f * t) + 1e-8f * float(i);
-    }
+    FillTwoSweepCv(doc, n);
     // Data on display, as after a run: the preparation stores its ranges in the set.
     doc.PrepareDisplayData();
     doc.m_overlayFiles = {"a.bin", "b.bin"};

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cv_file_fixture.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "files/data_file_doc.h"
@@ -190,12 +191,7 @@ protected:
             p.m_fFinalE = -0.2f;
             p.m_fSegments = 2.0f;
             p.m_fScanRate = 0.1f;
-            p.m_fSampleInterval = 1.6f / float(n);
-            for (int i = 0; i < n; ++i) {
-                const float t = float(i) / float(n);
-                doc.m_pXRaw[size_t(i)] = t < 0.5f ? -0.2f + 1.6f * t : 0.6f - 1.6f * (t - 0.5f);
-                doc.m_pYRaw[size_t(i)] = 1e-6f * std::sin(7.0f * t) + 1e-8f * float(i);
-            }
+            test::FillTwoSweepCv(doc, n);
         } else {
             // A spectrum of 100 Ohm in series with 1 uF, four points a decade from 10 kHz down.
             doc.TakeTechniqueNames(TECH_IMP, 0, 0);

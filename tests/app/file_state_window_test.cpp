@@ -9,7 +9,6 @@
 // The file dialogs and message boxes are Qt's own; a driver answers each as it comes up.
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -672,10 +671,8 @@ TEST_F(FileStateWindow, QuestionsAboutUnsavedDataComeUpOverTheRestoredMainWindow
                     QString::fromStdString(shots_ + "/qrx-minimised-question-" + std::to_string(over.size()) + ".png"));
         };
         const auto waitForAnswer = [&] {
-            QElapsedTimer bound; // stops a hung test only
-            bound.start();
-            while (!driver.Finished() && bound.elapsed() < 20000)
-                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            // No bound of its own: a question that never comes is a test ended by ctest's time-out.
+            while (!driver.Finished()) QApplication::processEvents(QEventLoop::AllEvents, 10);
             Settle(frame);
         };
         const std::pair<const char*, std::function<void()>> ways[] = {

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -54,10 +53,11 @@ protected:
     const std::string shots_ = std::getenv("QRX_TEST_TMP");
 };
 
-// Every 50 ms hands the modal window shown to `act`, until Stop(). A window that `act` leaves
-// up for 20 s from when it came up is one the test does not expect: the test fails, naming it
-// and `stage`, and the window is rejected. The count starts with each window, so however late
-// a loaded machine brings up a window the test awaits, `act` sees it.
+// Every 50 ms hands the modal window shown to `act`, until Stop(). A window that `act` has been
+// handed 400 times (20 s on an idle machine) and left up is one the test does not expect: the
+// test fails, naming it and `stage`, and the window is rejected. The count is of `act`'s own
+// looks at the window, not of time: however late a loaded machine brings up a window or runs
+// the timer, `act` has as many looks at each window as on an idle one.
 class ModalWindowDriver {
 public:
     ModalWindowDriver(const int& stage, std::function<void(QWidget*)> act) : stage_(stage), act_(std::move(act))
@@ -65,8 +65,8 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
         timer_.start(50);
     }
-    // A new window is awaited: the window up now, if any, counts its 20 s from now.
-    void Restart() { since_.restart(); }
+    // A new window is awaited: the window up now, if any, counts its looks from now.
+    void Restart() { looks_ = 0; }
     void Stop() { timer_.stop(); }
 
 private:
@@ -79,9 +79,9 @@ private:
         }
         if (w != shown_) { // a window came up (a closed one's pointer is null by now)
             shown_ = w;
-            since_.start();
+            looks_ = 0;
         }
-        if (since_.elapsed() > 20000) { // left up by `act`: not one the test expects
+        if (++looks_ > kLooks) { // left up by `act`: not one the test expects
             ADD_FAILURE() << "unexpected window " << w->objectName().toStdString() << " at stage " << stage_;
             if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
             return;
@@ -92,8 +92,9 @@ private:
     const int& stage_;
     std::function<void(QWidget*)> act_;
     QTimer timer_;
+    static constexpr int kLooks = 400;
     QPointer<QWidget> shown_;
-    QElapsedTimer since_;
+    int looks_ = 0;
 };
 
 } // namespace qrx::test

@@ -1,16 +1,21 @@
 // An unattended series end to end: the program itself (`qrx -runmacro:series.mcr` with
-// QRX_UNATTENDED=1) against the emulated instrument with a 10 kOhm resistor as its cell. Every
-// wait here has a deadline: a program that does not end in time is killed and the test fails.
+// QRX_UNATTENDED=1) against the emulated instrument with a 10 kOhm resistor as its cell. The
+// waits follow the program's end and its files, never the clock: a program that hangs is
+// ended with the test by ctest's time-out.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -30,8 +35,6 @@ namespace qrx {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
 constexpr double kOhm = 10000.0;
 
 struct Child {
@@ -125,32 +128,49 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    // Waits for the program to end; false (and the program killed) after `seconds`.
-    bool WaitForExit(int seconds)
+    // Waits for the program to end. No deadline of its own: how long the program takes depends
+    // on the machine's load, and a program that hangs is ended with the test by ctest's
+    // time-out (which ends the test's processes, the program among them).
+    void WaitForExit()
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < deadline) {
-            if (::waitpid(child_.pid, &child_.status, WNOHANG) == child_.pid) {
-                child_.ended = true;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (::waitpid(child_.pid, &child_.status, 0) < 0 && errno == EINTR) {
         }
-        return false;
+        child_.ended = true;
     }
-    // Waits until the file exists; false after `seconds` or when the program ended first.
-    bool WaitForFile(const fs::path& path, int seconds)
+    // Waits until the file exists or the program has ended, on the folder's events and the
+    // program's end (no polling, no deadline, as WaitForExit): false when the program ended
+    // without writing it.
+    bool WaitForFile(const fs::path& path)
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < deadline) {
-            if (fs::exists(path)) return true;
-            if (::waitpid(child_.pid, &child_.status, WNOHANG) == child_.pid) {
-                child_.ended = true;
-                return fs::exists(path);
+        const int folder = ::inotify_init1(IN_CLOEXEC);
+        const int program = int(::syscall(SYS_pidfd_open, child_.pid, 0));
+        bool found = false;
+        if (folder < 0 || program < 0 ||
+            ::inotify_add_watch(folder, path.parent_path().c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+            ADD_FAILURE() << "cannot watch " << path.parent_path() << " or the program: " << std::strerror(errno);
+        } else {
+            // Each look at the folder follows the watch's set-up, so no event is missed.
+            while (!(found = fs::exists(path))) {
+                pollfd fds[2] = {{folder, POLLIN, 0}, {program, POLLIN, 0}};
+                if (::poll(fds, 2, -1) < 0) {
+                    if (errno == EINTR) continue;
+                    ADD_FAILURE() << "poll: " << std::strerror(errno);
+                    break;
+                }
+                if (fds[0].revents != 0) {
+                    char events[4096];
+                    [[maybe_unused]] const ssize_t n = ::read(folder, events, sizeof events);
+                }
+                if (fds[1].revents != 0) {
+                    WaitForExit();
+                    found = fs::exists(path);
+                    break;
+                }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return false;
+        if (folder >= 0) ::close(folder);
+        if (program >= 0) ::close(program);
+        return found;
     }
     int ExitCode() const { return WIFEXITED(child_.status) ? WEXITSTATUS(child_.status) : -1; }
 
@@ -203,7 +223,7 @@ TEST_F(MacroSeries, ThreeRunsAreSavedWithRisingInitialPotentialAndTheProgramEnds
 {
     StartEmulator(50.0);
     Launch(WriteMacro(SeriesLines(3)));
-    ASSERT_TRUE(WaitForExit(240)) << "the series did not end";
+    WaitForExit();
     EXPECT_EQ(ExitCode(), 0);
     const float initE[] = {-0.19f, -0.18f, -0.17f};
     for (int k = 1; k <= 3; ++k) {
@@ -229,7 +249,7 @@ TEST_F(MacroSeries, AnInstrumentFallingSilentKeepsItsPointsAndStopsTheSeries)
     emu_->SetStreamSilentInRun(CMD_RUN_SWEEP, 2, 600);
     Launch(WriteMacro(SeriesLines(3)));
     const fs::path first = dir_ / "data" / "cv_1.bin";
-    ASSERT_TRUE(WaitForExit(240)) << "the program hung after the silence";
+    WaitForExit(); // after the silence
     EXPECT_EQ(ExitCode(), 1); // the series did not run to its end
     const ReadBack one = ReadDataFile(first);
     const ReadBack two = ReadDataFile(dir_ / "data" / "cv_2.bin");
@@ -255,14 +275,14 @@ TEST_F(MacroSeries, TerminationMidSeriesStopsTheRunAndClosesInOrder)
 {
     StartEmulator(5.0);
     Launch(WriteMacro(SeriesLines(5)));
-    ASSERT_TRUE(WaitForFile(dir_ / "data" / "cv_1.bin", 120));
+    ASSERT_TRUE(WaitForFile(dir_ / "data" / "cv_1.bin"));
     // Into the second run: its points are on the line.
     const auto saved = emu_->Counts().sent;
     ASSERT_TRUE(test::PeerClock::Until([&] { return emu_->Counts().sent >= saved + 400; },
                                        [] { std::this_thread::yield(); }))
         << "the second run sent no points";
     ASSERT_EQ(::kill(child_.pid, SIGTERM), 0);
-    ASSERT_TRUE(WaitForExit(60)) << "the program did not close after SIGTERM";
+    WaitForExit();
     ASSERT_TRUE(WIFEXITED(child_.status)) << "ended by a signal, not in order";
     EXPECT_EQ(ExitCode(), 128 + SIGTERM);
     EXPECT_FALSE(fs::exists(dir_ / "data" / "cv_3.bin"));

@@ -343,6 +343,10 @@ void Emulator::Step(int poll_ms)
             silentInRun_.armed = false;
             streamSilentAfter_ = static_cast<long>(produced_) + silentInRun_.bytes;
         }
+        if (callInRun_.armed && instrument_->RunsBegun(callInRun_.code) >= callInRun_.ordinal) {
+            callInRun_.armed = false;
+            callInRunAt_ = static_cast<long>(sent_.load()) + callInRun_.bytes;
+        }
         if (!out.empty() && silentAfter_.load() >= 0 && received_.load() > static_cast<uint64_t>(silentAfter_.load()))
             out.clear();
         ApplyStreamFaults(out);
@@ -351,6 +355,11 @@ void Emulator::Step(int poll_ms)
             outQueue_.push_back({now + static_cast<uint64_t>(delay_real), std::move(out)});
         }
         FlushOutput(now);
+        if (callInRunAt_ >= 0 && sent_.load() >= static_cast<uint64_t>(callInRunAt_)) {
+            callInRunAt_ = -1;
+            const std::function<void()> call = std::move(callInRunCall_);
+            if (call) call();
+        }
         const long hangAt = streamHangupAfter_.load();
         if (hangAt >= 0 && sent_.load() >= static_cast<uint64_t>(hangAt) && !hungUp_) {
             if (log_) std::fprintf(log_, "%10.3f # hanging up inside the data stream\n", EmuMs(now) / 1000.0);

@@ -146,6 +146,16 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         silentInRun_ = {code, ordinal, bytes, true};
     }
+    // Calls `call` once, on the emulator's thread, when `bytes` more answer bytes have left than
+    // had left when the `ordinal`-th run of `code` began: a test acts at a point of a run by the
+    // emulator's own count, however late it would have seen the run begin.
+    void CallInRun(uint16_t code, int ordinal, long bytes, std::function<void()> call)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        callInRun_ = {code, ordinal, bytes, true};
+        callInRunAt_ = -1;
+        callInRunCall_ = std::move(call);
+    }
     // Leaves the next `count` link checks unanswered (no echo of the sync byte).
     void RefuseLinkChecks(int count)
     {
@@ -193,6 +203,9 @@ private:
         bool armed = false;
     };
     RunFault silentInRun_;
+    RunFault callInRun_;
+    long callInRunAt_ = -1; // bytes sent at which callInRunCall_ is due (-1: none)
+    std::function<void()> callInRunCall_;
     // Applies the data-stream faults to answer bytes about to be queued.
     void ApplyStreamFaults(std::vector<uint8_t>& out);
     bool StreamCut() const;

@@ -73,6 +73,14 @@ public:
         return true;
     }
 
+    // Waits, as Until does, for an event on another's time (the X server's, the kernel's, a
+    // thread's), with no bound at all: how long it takes depends on the machine's load, so no
+    // verdict may. A test whose event never comes is ended by ctest's time-out.
+    static void Await(const std::function<bool()>& done, const std::function<void()>& poke)
+    {
+        while (!done()) poke();
+    }
+
     // Runs `call` on a thread of its own and waits, as Until does, for it to return: false when
     // it is still running after the safety bound, which is what a call does that waits out in
     // real time a deadline far longer than the bound. The thread is joined either way.
@@ -121,7 +129,11 @@ private:
                 rc = ::poll(&pfd, 1, settled ? 0 : 1);
             } while (rc < 0 && errno == EINTR);
             if (rc > 0 && pfd.revents != 0) return true;
-            if (settled || std::chrono::steady_clock::now() >= giveUp) break;
+            if (settled) break;
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                std::fprintf(stderr, "peer clock: the peer did not settle within the safety bound\n");
+                break;
+            }
         }
         fake_.Sleep(ms);
         return false;

@@ -1,31 +1,27 @@
 // An unattended series end to end: the program itself (`qrx -runmacro:series.mcr` with
 // QRX_UNATTENDED=1) against the emulated instrument with a 10 kOhm resistor as its cell. The
-// waits follow the program's end and its files, never the clock: a program that hangs is
-// ended with the test by ctest's time-out.
+// faults and the termination signal come at the emulator's own count of what it sent, and the
+// test waits for the program's end, never on the clock: a program that hangs is ended with
+// the test by ctest's time-out.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <poll.h>
 #include <spawn.h>
-#include <sys/inotify.h>
-#include <sys/syscall.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "document/lb_doc.h"
 #include "emulator/emulator.h"
 #include "link/instr_command_code.h"
-#include "link/peer_clock.h"
 #include "platform/profile/profile.h"
 #include "techniques/technique_id.h"
 
@@ -137,41 +133,6 @@ protected:
         }
         child_.ended = true;
     }
-    // Waits until the file exists or the program has ended, on the folder's events and the
-    // program's end (no polling, no deadline, as WaitForExit): false when the program ended
-    // without writing it.
-    bool WaitForFile(const fs::path& path)
-    {
-        const int folder = ::inotify_init1(IN_CLOEXEC);
-        const int program = int(::syscall(SYS_pidfd_open, child_.pid, 0));
-        bool found = false;
-        if (folder < 0 || program < 0 ||
-            ::inotify_add_watch(folder, path.parent_path().c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
-            ADD_FAILURE() << "cannot watch " << path.parent_path() << " or the program: " << std::strerror(errno);
-        } else {
-            // Each look at the folder follows the watch's set-up, so no event is missed.
-            while (!(found = fs::exists(path))) {
-                pollfd fds[2] = {{folder, POLLIN, 0}, {program, POLLIN, 0}};
-                if (::poll(fds, 2, -1) < 0) {
-                    if (errno == EINTR) continue;
-                    ADD_FAILURE() << "poll: " << std::strerror(errno);
-                    break;
-                }
-                if (fds[0].revents != 0) {
-                    char events[4096];
-                    [[maybe_unused]] const ssize_t n = ::read(folder, events, sizeof events);
-                }
-                if (fds[1].revents != 0) {
-                    WaitForExit();
-                    found = fs::exists(path);
-                    break;
-                }
-            }
-        }
-        if (folder >= 0) ::close(folder);
-        if (program >= 0) ::close(program);
-        return found;
-    }
     int ExitCode() const { return WIFEXITED(child_.status) ? WEXITSTATUS(child_.status) : -1; }
 
     std::vector<std::string> SeriesLines(int runs) const
@@ -274,17 +235,16 @@ TEST_F(MacroSeries, AnInstrumentFallingSilentKeepsItsPointsAndStopsTheSeries)
 TEST_F(MacroSeries, TerminationMidSeriesStopsTheRunAndClosesInOrder)
 {
     StartEmulator(5.0);
+    // Into the second run, its points on the line: the emulator itself sends the termination
+    // signal once 400 bytes of that run have left, whenever a loaded machine lets it get there.
+    std::atomic<pid_t> program{-1};
+    emu_->CallInRun(CMD_RUN_SWEEP, 2, 400, [&program] { ::kill(program.load(), SIGTERM); });
     Launch(WriteMacro(SeriesLines(5)));
-    ASSERT_TRUE(WaitForFile(dir_ / "data" / "cv_1.bin"));
-    // Into the second run: its points are on the line.
-    const auto saved = emu_->Counts().sent;
-    ASSERT_TRUE(test::PeerClock::Until([&] { return emu_->Counts().sent >= saved + 400; },
-                                       [] { std::this_thread::yield(); }))
-        << "the second run sent no points";
-    ASSERT_EQ(::kill(child_.pid, SIGTERM), 0);
+    program = child_.pid;
     WaitForExit();
     ASSERT_TRUE(WIFEXITED(child_.status)) << "ended by a signal, not in order";
     EXPECT_EQ(ExitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "cv_1.bin"));
     EXPECT_FALSE(fs::exists(dir_ / "data" / "cv_3.bin"));
     EXPECT_FALSE(fs::exists(dir_ / "data" / "cv_5.bin"));
 }

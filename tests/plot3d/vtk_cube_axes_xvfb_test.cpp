@@ -54,7 +54,7 @@ protected:
         axes_->GetProperty()->SetColor(0, 0, 0);
         axes_->SetBounds(-1, 1, -1, 1, -1, 1);
         renderer_->AddActor(axes_);
-        ASSERT_TRUE(test::WaitForFirstFrame(*host_));
+        test::WaitForFirstFrame(*host_);
     }
     void TearDown() override
     {

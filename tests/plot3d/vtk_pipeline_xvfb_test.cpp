@@ -162,7 +162,7 @@ protected:
         pipeline_->SetActive(true);
         if (pipeline_->m_bBuilt) pipeline_->SyncWithDoc();
         if (surface_->RenderChildWidget()) {
-            ASSERT_TRUE(test::WaitForFirstFrame(*surface_));
+            test::WaitForFirstFrame(*surface_);
         }
         Pump();
     }
@@ -456,7 +456,7 @@ protected:
         layout->addWidget(surface_.get());
         window_->resize(kPanelWidth + kWidth, kHeight);
         window_->show();
-        ASSERT_TRUE(test::PeerClock::Until([this] { return PanelOnScreen(); }, [] { QApplication::processEvents(); }));
+        test::PeerClock::Await([this] { return PanelOnScreen(); }, [] { QApplication::processEvents(); });
     }
     void TearDown() override
     {
@@ -500,10 +500,10 @@ TEST_F(ZplotInAWindow, TheRestOfTheWindowStaysOnScreenWhileTheFirstPlotComesUp)
     EXPECT_FALSE(child->FrameShown());
 
     int rounds = 0, blackedOut = 0;
-    ASSERT_TRUE(test::WaitForFirstFrame(*surface_, [&] {
+    test::WaitForFirstFrame(*surface_, [&] {
         ++rounds;
         blackedOut += !PanelOnScreen();
-    }));
+    });
     EXPECT_TRUE(child->isVisible());
     EXPECT_TRUE(PanelOnScreen());
     // The scene's frame reaches the view on screen: the curve's red in the scene, the title band
@@ -523,14 +523,13 @@ TEST_F(ZplotInAWindow, TheRestOfTheWindowStaysOnScreenWhileTheFirstPlotComesUp)
         return Count(picture, 0.0, 0.1, 0.79, 1.0, IsRed) > 200 &&
                Count(picture, 0.0, 0.0, 0.2, 0.1, IsWhite) > 0.8 * 0.2 * 0.1 * kWidth * kHeight;
     };
-    EXPECT_TRUE(test::PeerClock::Until([&] { return sceneOnScreen(viewShown()); },
-                                       [&] {
-                                           QApplication::processEvents();
-                                           ++rounds;
-                                           blackedOut += !PanelOnScreen();
-                                           std::this_thread::yield();
-                                       }))
-        << "the scene's first frame never reached the screen";
+    test::PeerClock::Await([&] { return sceneOnScreen(viewShown()); },
+                           [&] {
+                               QApplication::processEvents();
+                               ++rounds;
+                               blackedOut += !PanelOnScreen();
+                               std::this_thread::yield();
+                           });
     EXPECT_EQ(blackedOut, 0) << "rounds of events with the panel not on screen, of " << rounds;
 }
 
@@ -569,7 +568,7 @@ TEST_F(ZplotView, PrintingToAPdfFilePutsTheSceneOnThePage)
 {
     doc_->ApplyVtkZplotWish(4, false);
     ASSERT_TRUE(view_->m_vtkZplot.isBuilt());
-    ASSERT_TRUE(test::WaitForFirstFrame(*surface_));
+    test::WaitForFirstFrame(*surface_);
     ASSERT_TRUE(surface_->RenderChildWidget());
     const char* tmp = std::getenv("QRX_TEST_TMP");
     const std::filesystem::path pdf = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "zplot-print.pdf";
@@ -596,7 +595,7 @@ TEST_F(ZplotView, SwitchingThePlotOffAndOnTwentyTimesLeavesNothingBehind)
         doc_->m_nPlotKind = 4;
         doc_->ApplyVtkZplotWish(4, false);
         ASSERT_TRUE(view_->m_vtkZplot.isBuilt());
-        ASSERT_TRUE(test::WaitForFirstFrame(*surface_));
+        test::WaitForFirstFrame(*surface_);
         RgbImage picture;
         ASSERT_TRUE(surface_->RenderChildPicture(picture));
         EXPECT_GT(Count(picture, 0.0, 0.1, 0.79, 1.0, IsRed), 200);

@@ -111,7 +111,7 @@ protected:
         ASSERT_NE(host_->RenderChildWindow(), nullptr);
         ASSERT_NE(host_->RenderChildInteractor(), nullptr);
         renderer_ = AddPlaneScene(host_->RenderChildWindow());
-        ASSERT_TRUE(test::WaitForFirstFrame(*host_));
+        test::WaitForFirstFrame(*host_);
     }
     void TearDown() override
     {
@@ -187,8 +187,8 @@ TEST_F(VtkQtHost, ADragTurnsTheScene)
     EXPECT_GT(RedCount(turned), 0);
     // The click gave the scene the keyboard.
     QWindow* scene = host_->RenderChildWidget()->InputWindow();
-    EXPECT_TRUE(test::PeerClock::Until([scene] { return QGuiApplication::focusWindow() == scene; },
-                                       [] { QApplication::processEvents(); }));
+    test::PeerClock::Await([scene] { return QGuiApplication::focusWindow() == scene; },
+                           [] { QApplication::processEvents(); });
 }
 
 // Moving the view into another window takes the child's native OpenGL window along: the

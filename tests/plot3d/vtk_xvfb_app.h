@@ -22,12 +22,12 @@ inline void EnsureVtkApp()
 }
 
 // Handles events until the host's render child, which shows itself once its first frame is
-// ready, has put a frame on screen; `each` runs after every round of events. False when it
-// never does (the suite's safety bound only ends a wait that would hang a broken test).
+// ready, has put a frame on screen; `each` runs after every round of events. No bound: a frame
+// that never comes is a test ended by ctest's time-out.
 template <class Each>
-bool WaitForFirstFrame(platform::QtViewHost& host, Each each)
+void WaitForFirstFrame(platform::QtViewHost& host, Each each)
 {
-    return PeerClock::Until(
+    PeerClock::Await(
         [&host] {
             const platform::QtVtkRenderWidget* child = host.RenderChildWidget();
             return child && child->FrameShown();
@@ -38,9 +38,9 @@ bool WaitForFirstFrame(platform::QtViewHost& host, Each each)
             std::this_thread::yield();
         });
 }
-inline bool WaitForFirstFrame(platform::QtViewHost& host)
+inline void WaitForFirstFrame(platform::QtViewHost& host)
 {
-    return WaitForFirstFrame(host, [] {});
+    WaitForFirstFrame(host, [] {});
 }
 
 } // namespace qrx::test

@@ -88,16 +88,12 @@ TEST(ModalCallbackGuard, AFailedCheckInACallbackEndsTheWindowAndTheRunGoesOn)
     failing.setProcessChannelMode(QProcess::MergedChannels);
     failing.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("--gtest_filter=ModalCallbackMadeToFail.*")});
-    ASSERT_TRUE(failing.waitForStarted(10000));
-    // A safety bound, no verdict on speed: the cases take a second; a window nobody ends
-    // would keep them waiting for ever.
-    const bool ended = failing.waitForFinished(60000);
-    if (!ended) {
-        failing.kill();
-        failing.waitForFinished(10000);
-    }
+    ASSERT_TRUE(failing.waitForStarted(-1));
+    // No bound of the test's own: the cases take a second on an idle machine and as long as a
+    // loaded one needs; a window nobody ends would keep them waiting until ctest's time-out
+    // ends the test and them.
+    ASSERT_TRUE(failing.waitForFinished(-1));
     const std::string out = failing.readAll().toStdString();
-    ASSERT_TRUE(ended) << "the failing program waits on its window:\n" << out;
     EXPECT_EQ(failing.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(failing.exitCode(), 1) << out;
     for (const char* seen :

@@ -822,15 +822,14 @@ TEST_F(QtDialogTest, FileDialogShowsItsColumnsWhole)
         ASSERT_NE(dialog, nullptr);
         // The folder is read and its entries described in the background, and the columns
         // follow in later layout passes: the list is looked at after every pass of the event
-        // loop until it is whole. A list that never becomes whole is checked (and fails) when
-        // the guard below ends the dialog, rather than hanging the test.
+        // loop until it is whole, however long a loaded machine takes to describe them. A list
+        // that never becomes whole keeps the dialog up until ctest's time-out ends the test.
         auto* watch = new QTimer(dialog);
         watch->setInterval(5);
         QObject::connect(watch, &QTimer::timeout, dialog, [&, dialog] {
             if (whole(dialog, false)) check(dialog);
         });
         watch->start();
-        QTimer::singleShot(20000, dialog, [&, dialog] { check(dialog); });
     });
     FileDialogRequest request;
     request.title = "Open";

@@ -57,8 +57,7 @@ protected:
     // Waits until the device holds `n` queued bytes: pty data lands asynchronously.
     void AwaitQueued(int n)
     {
-        ASSERT_TRUE(
-            test::PeerClock::Until([&] { return device.BytesQueued() >= n; }, [] { std::this_thread::yield(); }));
+        test::PeerClock::Await([&] { return device.BytesQueued() >= n; }, [] { std::this_thread::yield(); });
     }
 
     PtyPair pty;

@@ -238,7 +238,9 @@ TEST_F(MacroSeries, TerminationMidSeriesStopsTheRunAndClosesInOrder)
     // Into the second run, its points on the line: the emulator itself sends the termination
     // signal once 400 bytes of that run have left, whenever a loaded machine lets it get there.
     std::atomic<pid_t> program{-1};
-    emu_->CallInRun(CMD_RUN_SWEEP, 2, 400, [&program] { ::kill(program.load(), SIGTERM); });
+    emu_->CallInRun(CMD_RUN_SWEEP, 2, 400, [&program] {
+        if (const pid_t pid = program.load(); pid > 0) ::kill(pid, SIGTERM); // never -1: every process
+    });
     Launch(WriteMacro(SeriesLines(5)));
     program = child_.pid;
     WaitForExit();

@@ -7,8 +7,8 @@
 // wait pass. A loaded machine may therefore schedule the peer as late as it likes without
 // turning an answer into a time-out, and a silent peer still costs no real time. A wait for
 // room on a full line does the same, so a long upload never meets its write deadline while
-// the peer is still reading. A safety
-// bound ends a wait on a peer that never settles, so a broken test fails instead of hanging.
+// the peer is still reading. The wait has no bound of its own: a peer that never settles is
+// a broken test, ended by ctest's time-out.
 //
 // A peer that keeps time itself (a stream of values at the instrument's own pace) is run in
 // step instead: with SetPeerStep, every wait and every sleep moves the fake time one
@@ -118,7 +118,6 @@ private:
     bool Wait(int fd, short events, uint32_t ms)
     {
         if (step_) return SteppedWait(fd, events, ms);
-        const auto giveUp = std::chrono::steady_clock::now() + kSafetyBound;
         for (;;) {
             // The settled test comes first: an answer written (or a byte read) just before it
             // is then seen by the poll that follows.
@@ -130,10 +129,6 @@ private:
             } while (rc < 0 && errno == EINTR);
             if (rc > 0 && pfd.revents != 0) return true;
             if (settled) break;
-            if (std::chrono::steady_clock::now() >= giveUp) {
-                std::fprintf(stderr, "peer clock: the peer did not settle within the safety bound\n");
-                break;
-            }
         }
         fake_.Sleep(ms);
         return false;

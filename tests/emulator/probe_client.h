@@ -125,7 +125,7 @@ private:
     void StepTo(uint32_t now)
     {
         emu_->StepTo(now);
-        test::PeerClock::Until([this] { return LineCaughtUp(); }, [this, now] {
+        test::PeerClock::Await([this] { return LineCaughtUp(); }, [this, now] {
             std::this_thread::yield();
             emu_->StepTo(now);
         });

@@ -256,7 +256,7 @@ protected:
         emulator::Emulator* e = SteppedOnOpenPort();
         if (!e || !device_->IsOpen()) return;
         const std::string path = device_->openPath;
-        PeerClock::Until([&] { return device_->TakenFrom(path) >= e->Counts().sent || e->HungUp() || e->StopRequested(); },
+        PeerClock::Await([&] { return device_->TakenFrom(path) >= e->Counts().sent || e->HungUp() || e->StopRequested(); },
                          [&] {
                              std::this_thread::yield();
                              device_->DropWaiting();

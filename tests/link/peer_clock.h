@@ -22,11 +22,8 @@
 
 #include <poll.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -38,7 +35,10 @@ namespace qrx::test {
 
 class PeerClock final : public platform::Clock {
 public:
-    static constexpr std::chrono::milliseconds kSafetyBound{10000};
+    // A deadline on the fake clock far past ctest's longest time-out (15 minutes): a call
+    // given it that waited it out in real time would be ended by the time-out, so a test shows
+    // that a wait costs no real time without looking at a real clock.
+    static constexpr uint32_t kPastTheTimeOutMs = 3'600'000;
 
     explicit PeerClock(uint32_t start = 0) : fake_(start) {}
 
@@ -60,40 +60,13 @@ public:
     // into the write deadline while the peer is still reading.
     bool WaitWritable(int fd, uint32_t ms) override { return Wait(fd, POLLOUT, ms); }
 
-    // Waits for an event the test cannot be told of (bytes crossing the pseudo-terminal on the
-    // kernel's time): calls `poke` until `done` holds. The safety bound only ends a wait that
-    // would otherwise hang a broken test; no pass or fail depends on it.
-    static bool Until(const std::function<bool()>& done, const std::function<void()>& poke)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + kSafetyBound;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= giveUp) return false;
-            poke();
-        }
-        return true;
-    }
-
-    // Waits, as Until does, for an event on another's time (the X server's, the kernel's, a
-    // thread's), with no bound at all: how long it takes depends on the machine's load, so no
-    // verdict may. A test whose event never comes is ended by ctest's time-out.
+    // Waits for an event on another's time (the X server's, the kernel's, a thread's): calls
+    // `poke` until `done` holds, with no bound at all: how long it takes depends on the
+    // machine's load, so no verdict may. A test whose event never comes is ended by ctest's
+    // time-out.
     static void Await(const std::function<bool()>& done, const std::function<void()>& poke)
     {
         while (!done()) poke();
-    }
-
-    // Runs `call` on a thread of its own and waits, as Until does, for it to return: false when
-    // it is still running after the safety bound, which is what a call does that waits out in
-    // real time a deadline far longer than the bound. The thread is joined either way.
-    static bool Returns(const std::function<void()>& call)
-    {
-        std::atomic<bool> returned{false};
-        std::thread worker([&] {
-            call();
-            returned = true;
-        });
-        const bool inTime = Until([&] { return returned.load(); }, [] { std::this_thread::yield(); });
-        worker.join();
-        return inTime;
     }
 
     uint32_t Now() const { return fake_.Now(); }
@@ -108,11 +81,7 @@ public:
     void SetPeerStep(std::function<void(uint32_t)> step) { step_ = std::move(step); }
     // For a peer run in step: true while bytes are crossing the line between the program and
     // it (written by one side, neither read by the other nor waiting for it to read).
-    void SetCrossing(std::function<bool()> crossing)
-    {
-        crossing_ = std::move(crossing);
-        crossingGaveUp_ = false;
-    }
+    void SetCrossing(std::function<bool()> crossing) { crossing_ = std::move(crossing); }
 
 private:
     bool Wait(int fd, short events, uint32_t ms)
@@ -152,28 +121,24 @@ private:
 
     // The peer catches up to the present fake time, and bytes on their way across the line in
     // either direction arrive before the time moves on (the peer is stepped again at the same
-    // time to read them). Crossing that never ends (bytes the kernel dropped) ends the checks
-    // for the rest of the test after the safety bound rather than costing it at every step.
+    // time to read them), however late the kernel hands them over. Bytes that never arrive
+    // (lost on the line) keep the test waiting until ctest's time-out ends it.
     void StepAndLetCross()
     {
         const uint32_t now = fake_.Now();
         step_(now);
-        if (!crossing_ || crossingGaveUp_) return;
-        if (!Until([this] { return !crossing_(); },
-                   [&] {
-                       std::this_thread::yield();
-                       step_(now);
-                   })) {
-            crossingGaveUp_ = true;
-            std::fprintf(stderr, "peer clock: bytes still crossing the line after the safety bound; no longer waited for\n");
-        }
+        if (!crossing_) return;
+        Await([this] { return !crossing_(); },
+              [&] {
+                  std::this_thread::yield();
+                  step_(now);
+              });
     }
 
     platform::FakeClock fake_;
     std::function<bool()> settled_;
     std::function<void(uint32_t)> step_;
     std::function<bool()> crossing_;
-    bool crossingGaveUp_ = false;
 };
 
 } // namespace qrx::test

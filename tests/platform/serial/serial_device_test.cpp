@@ -1,6 +1,5 @@
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -22,10 +21,9 @@
 namespace qrx::platform {
 namespace {
 
-// A deadline far longer than the event wait's safety bound (test::PeerClock::kSafetyBound): a
-// call that waited it out in real time would not return within the bound.
-constexpr uint32_t kLongDeadlineMs = 30000;
-static_assert(std::chrono::milliseconds(kLongDeadlineMs) > 2 * test::PeerClock::kSafetyBound);
+// A deadline that a call which waited it out in real time would not reach: ctest's time-out
+// ends the test first.
+constexpr uint32_t kLongDeadlineMs = test::PeerClock::kPastTheTimeOutMs;
 
 // Writes everything to the (non-blocking) master end.
 void MasterWrite(int fd, const std::vector<uint8_t>& bytes)
@@ -95,11 +93,14 @@ TEST_F(SerialOverPty, RoundTripOf4000WordsBothWaysLosesNothing)
     };
     for (size_t off = 0; off < sent.size(); off += 256) {
         const size_t n = std::min<size_t>(256, sent.size() - off);
-        ASSERT_TRUE(device.Write(sent.data() + off, n, 2000)) << device.LastError();
+        // Room comes when the echo thread has read: however late a loaded machine runs it.
+        ASSERT_TRUE(device.Write(sent.data() + off, n, kLongDeadlineMs)) << device.LastError();
         drain(0); // keep draining while writing: a pty holds only a few kilobytes
     }
-    const uint32_t start = GetClock().TickCount();
-    while (received.size() < sent.size() && TicksSince(start) < 5000) drain(100);
+    // The echo thread and the kernel move the rest in their own time: drained until every byte
+    // is back, however long a loaded machine takes. A byte lost keeps the loop going until
+    // ctest's time-out ends the test.
+    while (received.size() < sent.size()) drain(100);
     stop = true;
     echo.join();
     EXPECT_EQ(device.Baud(), 115200);
@@ -114,12 +115,10 @@ TEST_F(SerialOverPty, TimedReadRunsOutOnFakeTimeWithoutRealWait)
     uint8_t byte = 0;
     uint8_t buf[8];
     size_t count = 99;
-    EXPECT_TRUE(test::PeerClock::Returns([&] {
-        EXPECT_EQ(device.ReadByte(byte, kLongDeadlineMs), ReadResult::TimedOut);
-        EXPECT_EQ(device.Read(buf, sizeof buf, count, kLongDeadlineMs), ReadResult::TimedOut);
-        EXPECT_EQ(count, 0u);
-        EXPECT_EQ(device.ReadNoWait(byte), ReadResult::TimedOut);
-    }));
+    EXPECT_EQ(device.ReadByte(byte, kLongDeadlineMs), ReadResult::TimedOut);
+    EXPECT_EQ(device.Read(buf, sizeof buf, count, kLongDeadlineMs), ReadResult::TimedOut);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(device.ReadNoWait(byte), ReadResult::TimedOut);
     EXPECT_GE(clock.Now(), 500u + 2 * kLongDeadlineMs);
 
     // A byte that is there comes back at once, without moving fake time.
@@ -136,13 +135,11 @@ TEST_F(SerialOverPty, HangUpEndsReadsAtOnce)
     uint8_t byte = 0;
     uint8_t buf[16];
     size_t count = 0;
-    // Not the deadlines: each call returns at the hang-up.
-    EXPECT_TRUE(test::PeerClock::Returns([&] {
-        EXPECT_EQ(device.ReadByte(byte, kLongDeadlineMs), ReadResult::HungUp);
-        EXPECT_EQ(device.Read(buf, sizeof buf, count, kLongDeadlineMs), ReadResult::HungUp);
-        EXPECT_EQ(device.ReadNoWait(byte), ReadResult::HungUp);
-        EXPECT_FALSE(device.WriteByte(0x55, kLongDeadlineMs));
-    }));
+    // Not the deadlines (on the real clock here): each call returns at the hang-up.
+    EXPECT_EQ(device.ReadByte(byte, kLongDeadlineMs), ReadResult::HungUp);
+    EXPECT_EQ(device.Read(buf, sizeof buf, count, kLongDeadlineMs), ReadResult::HungUp);
+    EXPECT_EQ(device.ReadNoWait(byte), ReadResult::HungUp);
+    EXPECT_FALSE(device.WriteByte(0x55, kLongDeadlineMs));
     EXPECT_FALSE(device.LastError().empty());
 }
 
@@ -151,7 +148,7 @@ TEST_F(SerialOverPty, HangUpDuringAWaitEndsIt)
     uint8_t byte = 0;
     ReadResult r = ReadResult::Ok;
     std::thread closer([&] { pty.CloseMaster(); });
-    EXPECT_TRUE(test::PeerClock::Returns([&] { r = device.ReadByte(byte, kLongDeadlineMs); }));
+    r = device.ReadByte(byte, kLongDeadlineMs); // on the real clock: it ends at the hang-up
     closer.join();
     EXPECT_EQ(r, ReadResult::HungUp);
 }
@@ -214,8 +211,14 @@ TEST_F(SerialOverPty, PurgeKeepsBytesWrittenForTheFarSide)
     // A stop byte written just before the purge still reaches the instrument.
     ASSERT_TRUE(device.Write(std::vector<uint8_t>{27}.data(), 1, 100));
     EXPECT_TRUE(device.Purge());
-    pollfd pfd{pty.MasterFd(), POLLIN, 0};
-    ASSERT_EQ(::poll(&pfd, 1, 1000), 1);
+    // The byte crosses to the master in the kernel's time. One the purge dropped never comes,
+    // and ctest's time-out ends the test.
+    test::PeerClock::Await(
+        [&] {
+            pollfd pfd{pty.MasterFd(), POLLIN, 0};
+            return ::poll(&pfd, 1, 0) == 1;
+        },
+        [] { std::this_thread::yield(); });
     uint8_t byte = 0;
     ASSERT_EQ(::read(pty.MasterFd(), &byte, 1), 1);
     EXPECT_EQ(byte, 27);
@@ -229,8 +232,7 @@ TEST_F(SerialOverPty, WriteThatCannotFinishInTimeReportsFailure)
     std::vector<uint8_t> big(1 << 20, 0x42);
     size_t written = 0;
     bool done = true;
-    EXPECT_TRUE(
-        test::PeerClock::Returns([&] { done = device.Write(big.data(), big.size(), kLongDeadlineMs, &written); }));
+    done = device.Write(big.data(), big.size(), kLongDeadlineMs, &written);
     EXPECT_FALSE(done);
     EXPECT_LT(written, big.size());
     EXPECT_NE(device.LastError().find("Timed out"), std::string::npos) << device.LastError();

@@ -113,3 +113,23 @@ function(qrx_add_existing)
     endif()
   endforeach()
 endfunction()
+
+# With the sanitizers, every program of the tree under `dir` gets the sanitizer's start-up
+# options (cmake/sanitizer_defaults.cpp), however it is started: by ctest, by a test, by a
+# script or by hand.
+function(qrx_add_sanitizer_defaults dir)
+  if(NOT QRX_SANITIZE)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${t} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    qrx_add_sanitizer_defaults(${sub})
+  endforeach()
+endfunction()
